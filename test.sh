@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test, the format check and the boundary check.
+#   ./test.sh              normal build in build/
+#   SANITIZE=1 ./test.sh   ASan + UBSan build in build-sanitize/
+set -euo pipefail
+cd "$(dirname "$0")"
+bash tools/setup-debian.sh
+
+build=build
+flags=()
+if [ "${SANITIZE:-0}" = 1 ]; then
+    build=build-sanitize
+    flags+=(-DHD_SANITIZE=ON)
+fi
+cmake -S . -B "$build" -G Ninja "${flags[@]}"
+cmake --build "$build"
+
+status=0
+bash tools/format.sh --check || status=1
+bash tools/check-boundaries.sh || status=1
+# Drawing tests need a display: run under a virtual one when there is none.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x720x24" ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=1
+else
+    ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=1
+fi
+exit $status
