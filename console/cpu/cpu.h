@@ -1,0 +1,257 @@
+#pragma once
+// Console CPU and system bus: the 65C816, the memory map of 4 KiB blocks, the cartridge loader
+// and the per-frame run loop with its scanline scheduler.
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- CPU registers and state ----
+
+// The register file (frozen as block "REG").
+struct CpuRegisters {
+    uint8_t pb; // program bank
+    uint8_t db; // data bank
+    uint16_t p; // status; bit 8 is the emulation bit E
+    uint16_t a;
+    uint16_t d;
+    uint16_t s;
+    uint16_t x;
+    uint16_t y;
+    uint16_t pc; // not current while the CPU runs: pc_ptr is
+};
+
+// Status bits of CpuRegisters::p.
+constexpr uint16_t P_C = 0x0001;
+constexpr uint16_t P_Z = 0x0002;
+constexpr uint16_t P_I = 0x0004;
+constexpr uint16_t P_D = 0x0008;
+constexpr uint16_t P_X = 0x0010;
+constexpr uint16_t P_M = 0x0020;
+constexpr uint16_t P_V = 0x0040;
+constexpr uint16_t P_N = 0x0080;
+constexpr uint16_t P_E = 0x0100;
+
+using OpcodeHandler = void (*)();
+
+// 256 handlers indexed by the opcode byte.
+struct OpcodeTable {
+    OpcodeHandler handler[256];
+};
+
+// The four tables: accumulator/memory width by M, index width by X.
+extern const OpcodeTable opcode_table_m0x0;
+extern const OpcodeTable opcode_table_m0x1;
+extern const OpcodeTable opcode_table_m1x0;
+extern const OpcodeTable opcode_table_m1x1;
+
+// Working state, not frozen. C, Z, V and N live here unpacked while the CPU runs.
+struct CpuInternals {
+    const OpcodeTable* opcode_table;
+    uint8_t carry;         // 0 or 1
+    uint8_t zero;          // Z is set exactly when this is 0
+    uint8_t negative;      // N is bit 7 of this
+    uint8_t overflow;      // 0 or 1
+    uint8_t cpu_executing; // 0 while the sound CPU is caught up inside an idle skip or WAI
+    uint32_t pb_base;      // pb << 16
+    uint32_t db_base;      // db << 16
+};
+
+// CpuState::flags
+constexpr uint32_t CPU_STOPPED = 0x0001; // set by STP, never read
+constexpr uint32_t FRAME_END = 0x0010;
+constexpr uint32_t NMI_PENDING = 0x0080;
+constexpr uint32_t IRQ_PENDING = 0x0800;
+
+// Execution state shared by the CPU, the bus, DMA and the scheduler. The fields marked * are
+// frozen in block "CPU".
+struct CpuState {
+    uint32_t flags;             // *
+    uint8_t branch_skip;        // * set by a sound-port read while sound emulation is off
+    uint8_t nmi_triggered;      // *
+    uint8_t irq_sources;        // * 1 H timer, 2 V timer
+    uint8_t waiting;            // * halted in WAI
+    uint8_t in_dma;             // a general DMA transfer is running
+    uint8_t event_kind;         // * LineEventKind of the next scanline event
+    uint8_t* pc_ptr;            // next byte to fetch
+    uint8_t* pc_base_ptr;       // host address of offset 0 of the program bank's window
+    uint8_t* opcode_ptr;        // pc_ptr at the opcode of the executing instruction
+    uint8_t* idle_loop_address; // opcode of the last instruction that read RAM, $4210 or $4212
+    uint32_t idle_counter;
+    int32_t cycles;          // * master cycles into the current scanline
+    int32_t next_event;      // *
+    uint32_t v_counter;      // *
+    uint32_t fetch_speed;    // * access time of the block holding the program counter
+    uint32_t fetch_speed2;   // * twice fetch_speed
+    uint32_t fast_rom_speed; // * 6 or 8: ROM in banks $80-$FF
+    uint32_t sram_autosave_timer;
+    uint8_t sram_modified;
+    uint32_t nmi_delay; // instructions between the V-blank NMI and its entry
+    uint32_t nmi_countdown;
+    uint32_t irq_countdown;
+};
+
+extern CpuRegisters cpu_registers;
+extern CpuInternals cpu_internals;
+extern CpuState cpu_state;
+
+// Chooses the opcode table from E, M and X of p (E set: M1X1).
+void cpu_choose_opcode_table();
+// Writes the unpacked C, Z, V and N into p / reads them back from p.
+void cpu_pack_flags();
+void cpu_unpack_flags();
+// Interrupt entry; the run loop decides when.
+void cpu_irq();
+void cpu_nmi();
+// The program counter as a 24-bit address (pb_base + pc_ptr - pc_base_ptr).
+uint32_t cpu_current_pc();
+
+// Opcode $42 of every table calls the registered hook handler; with none registered it runs the
+// ordinary WDM (opcode and one signature byte). The game layer registers its op_wdm_hook here.
+void cpu_set_hook_handler(OpcodeHandler handler);
+// The ordinary WDM instruction, for a hook handler that finds no hook at the address.
+void cpu_execute_wdm();
+
+// ---- run loop and scanline scheduler ----
+
+enum LineEventKind : uint8_t {
+    HBLANK_START = 0,
+    LINE_END = 1,
+    HTIMER_BEFORE_HBLANK = 2,
+    HTIMER_AFTER_HBLANK = 3,
+};
+
+// Runs one video frame; always true.
+bool run_frame();
+// Handles the event in event_kind and schedules the next one.
+void process_line_event();
+// Source 1 H timer, 2 V timer.
+void raise_irq(uint8_t source);
+// Called by taken branches and WAI.
+void cpu_idle_skip();
+// Power-on state; takes the sound lock.
+void machine_reset();
+// The same for a caller that already holds the sound lock (the thaw).
+void machine_reset_locked();
+
+// ---- memory map and bus ----
+
+// A map entry below MAP_SENTINEL_LIMIT is one of these; any other value is a host pointer P such
+// that the byte at address A is P[A & $FFFF].
+enum MapSentinel : uintptr_t {
+    BLOCK_PPU_REGS = 0,
+    BLOCK_CPU_REGS = 1,
+    BLOCK_LOROM_SAVE_RAM = 2,
+    BLOCK_HIROM_SAVE_RAM = 3,
+    BLOCK_UNMAPPED = 4,
+};
+constexpr uintptr_t MAP_SENTINEL_LIMIT = 6;
+
+constexpr size_t RAM_SIZE = 0x20000;
+constexpr size_t ROM_BUFFER_SIZE = 6 * 1024 * 1024 + 512;
+constexpr size_t ROM_MAX_SIZE = 6 * 1024 * 1024;
+constexpr size_t VRAM_SIZE = 0x10000;
+constexpr size_t SRAM_SIZE = 0x20000;
+constexpr size_t REG_SHADOW_SIZE = 0x8000;
+constexpr size_t LOROM_EXTRA_RAM_SIZE = 0x2000;
+constexpr size_t TILE_CACHE_2BPP_SIZE = 256 * 1024;
+constexpr size_t TILE_CACHE_4BPP_SIZE = 128 * 1024;
+constexpr size_t TILE_CACHE_8BPP_SIZE = 64 * 1024;
+constexpr size_t TILE_STATE_2BPP_SIZE = 4096;
+constexpr size_t TILE_STATE_4BPP_SIZE = 2048;
+constexpr size_t TILE_STATE_8BPP_SIZE = 1024;
+constexpr int MAP_BLOCKS = 4096;
+
+// One global object. Every buffer that a map window can point into has zeroed slack of 64 KiB
+// before and after it, so a window or a runaway program counter never leaves the allocation.
+struct ConsoleMemory {
+    uint8_t* ram;             // 128 KiB work RAM
+    uint8_t* rom;             // cartridge image (6 MiB + 512)
+    uint8_t* vram;            // 64 KiB video RAM
+    uint8_t* sram;            // 128 KiB save RAM
+    uint8_t* reg_shadow;      // 32 KiB, last byte written to each register address
+    uint8_t* lorom_extra_ram; // 8 KiB at $6000-$7FFF of LoROM banks $00-$3F/$80-$BF
+    // The picture processor's tile caches and their state bytes (allocated here, used there).
+    uint8_t* tile_cache_2bpp;
+    uint8_t* tile_cache_4bpp;
+    uint8_t* tile_cache_8bpp;
+    uint8_t* tile_state_2bpp;
+    uint8_t* tile_state_4bpp;
+    uint8_t* tile_state_8bpp;
+
+    uint8_t hirom;
+    uint16_t sram_mask; // 0: no save RAM
+    uint8_t sram_size_code;
+
+    uintptr_t read_map[MAP_BLOCKS];
+    uintptr_t write_map[MAP_BLOCKS];
+    uint8_t block_speed[MAP_BLOCKS];
+    uint8_t block_is_ram[MAP_BLOCKS];
+    uint8_t block_is_rom[MAP_BLOCKS];
+
+    // Cartridge header fields.
+    uint64_t rom_size;
+    uint32_t copier_header_count;
+    char game_code[5];
+    char maker_code[3];
+    char rom_name[255];
+    uint8_t map_mode;
+    uint8_t cart_type;
+    uint8_t rom_size_code;
+    uint16_t checksum;
+    uint16_t checksum_complement;
+    uint32_t frames_per_second;
+};
+
+extern ConsoleMemory console_memory;
+
+// Emulator options (not user-configurable); memory_init gives the defaults.
+struct EmulatorSettings {
+    uint8_t sound_enabled;          // 1
+    uint8_t idle_skip;              // copied from idle_skip_default by each ROM load
+    uint8_t idle_skip_default;      // 1
+    int32_t line_cycles;            // 1368
+    int32_t hblank_start;           // 1024
+    uint8_t pal;                    // 313-line frames; from the cartridge header
+    uint32_t sram_autosave_seconds; // 30
+    uint8_t hires_enabled;          // 1
+    uint32_t sound_rate;            // 48000
+    uint8_t sound_reset_enabled;    // 1
+    uint8_t sound_ram_fill;         // 255
+};
+
+extern EmulatorSettings emulator_settings;
+
+// Zeroes console_memory; program start.
+void init_console_memory();
+// Frees, then allocates every console buffer and sets the settings defaults. Returns false when an
+// allocation failed (every buffer is then null).
+bool memory_init();
+void memory_free();
+
+// CPU data read / write with access-time accounting; the address is taken modulo 2^24.
+uint8_t bus_get_byte(uint32_t address);
+void bus_set_byte(uint8_t value, uint32_t address);
+// The same read for the front end: cycles and idle_loop_address are left as they were.
+uint8_t bus_peek_byte(uint32_t address);
+// Low byte at the address, high byte at the next; cycles and idle_loop_address are kept.
+void bus_poke_word(uint32_t address, uint16_t value);
+// Host pointer for the address (HDMA), or null for an unmapped block.
+uint8_t* bus_get_memory_pointer(uint32_t address);
+// Places the program counter at a 24-bit address.
+void bus_set_pc_base(uint32_t address);
+// Sets fast_rom_speed and the speed of every ROM block of banks $80-$FF (the $420D write, thaw).
+void bus_apply_fast_rom_speed(uint32_t speed);
+
+void map_lorom();
+void map_hirom();
+void map_work_ram();
+
+// ---- cartridge loader ----
+
+// path is used when image is null. 0 ok, -1 unreadable or unusable image, -2 checksum mismatch.
+[[nodiscard]] int load_rom(const char* path, const uint8_t* image, size_t size);
+[[nodiscard]] int init_rom();
+// Copies the string into one module buffer with every byte outside $20-$7E as '?'; null frees it.
+const char* printable_header_string(const char* text);
+
+// ---- DMA and HDMA ----
