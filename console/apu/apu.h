@@ -2,7 +2,158 @@
 // Console sound processor: the sound CPU with sound RAM and timers, and the sound DSP.
 
 #include <cstdint>
+#include <mutex>
 
 // ---- sound CPU, sound RAM, timers, boot upload ----
 
 // ---- sound DSP ----
+
+// The DSP is modelled per output sample at SOUND_RATE. Register writes come from the emulation on
+// the main thread, renders from the audio thread; `SoundLock` guards everything below, sound RAM as
+// far as the render reads it, `apu_state.dsp_regs` and `apu_state.keyed_voices`.
+
+constexpr int SOUND_VOICES = 8;
+constexpr int SOUND_BLOCK_FRAMES = 1024;                    // frames per render
+constexpr int SOUND_BLOCK_SAMPLES = 2 * SOUND_BLOCK_FRAMES; // left, right interleaved
+constexpr std::uint32_t SOUND_RATE = 48000;
+constexpr std::uint32_t SOUND_TIME_NEVER = 0xFFFFFFFF; // envelope time that never ends
+constexpr int SOUND_ECHO_RING_SIZE = 24000;
+
+// DSP register numbers (voice registers are 16 * voice + these).
+enum SoundRegister : std::uint8_t {
+    DSP_VOLL = 0x00,
+    DSP_VOLR = 0x01,
+    DSP_PL = 0x02,
+    DSP_PH = 0x03,
+    DSP_SRCN = 0x04,
+    DSP_ADSR1 = 0x05,
+    DSP_ADSR2 = 0x06,
+    DSP_GAIN = 0x07,
+    DSP_ENVX = 0x08,
+    DSP_OUTX = 0x09,
+    DSP_FIR = 0x0F,
+    DSP_MVOLL = 0x0C,
+    DSP_MVOLR = 0x1C,
+    DSP_EVOLL = 0x2C,
+    DSP_EVOLR = 0x3C,
+    DSP_KON = 0x4C,
+    DSP_KOF = 0x5C,
+    DSP_FLG = 0x6C,
+    DSP_ENDX = 0x7C,
+    DSP_EFB = 0x0D,
+    DSP_PMON = 0x2D,
+    DSP_NON = 0x3D,
+    DSP_EON = 0x4D,
+    DSP_DIR = 0x5D,
+    DSP_ESA = 0x6D,
+    DSP_EDL = 0x7D,
+};
+
+// Envelope states; the envelope mode uses 0, 1 (ADSR), 4 and 5-9 with the same meanings.
+enum SoundEnvelopeState : std::int32_t {
+    ENV_SILENT = 0,
+    ENV_ATTACK = 1,
+    ENV_DECAY = 2,
+    ENV_SUSTAIN = 3,
+    ENV_RELEASE = 4,
+    ENV_DIRECT_GAIN = 5,
+    ENV_LINEAR_INCREASE = 6,
+    ENV_BENT_INCREASE = 7,
+    ENV_LINEAR_DECREASE = 8,
+    ENV_EXP_DECREASE = 9,
+};
+
+// One voice. The fields up to `envelope_mode` are frozen (block "SOU") in this order.
+struct SoundChannel {
+    std::int32_t envelope_state;
+    std::int32_t voice_kind; // 0 sample, 1 noise
+    std::int16_t left_volume;
+    std::int16_t right_volume;
+    std::uint32_t pitch_hz;          // (P & $3FFF) * 8
+    std::uint32_t position_fraction; // 16.16, only the fraction between output samples
+    std::uint8_t loop_flag;
+    std::int32_t envelope_level; // 0-127
+    std::int16_t left_level;     // volume * envelope level / 128
+    std::int16_t right_level;
+    std::int16_t envelope_target;
+    std::uint32_t envelope_accumulator; // 16.16 envelope steps due
+    std::uint32_t envelope_step_rate;   // 16.16 envelope steps per output sample
+    std::int32_t envelope_direction;    // +1, -1, 0 when never
+    std::uint32_t attack_time;          // milliseconds, SOUND_TIME_NEVER for never
+    std::uint32_t decay_time;
+    std::uint32_t sustain_time;
+    std::uint32_t release_time;
+    std::uint32_t sustain_level; // 1-8
+    std::int16_t current_sample;
+    std::int16_t decoded[16];             // the current BRR block
+    std::int16_t saved_filter_history[2]; // 16-bit copy of filter_history, made by the freeze
+    std::int16_t source_number;
+    std::uint8_t last_block;
+    std::uint8_t decode_pending;
+    std::uint32_t block_address;  // next 9-byte block in sound RAM
+    std::uint32_t block_position; // next sample in `decoded`, $FFFFFF once played out
+    std::int32_t envelope_mode;
+    // Not frozen.
+    std::uint32_t step;      // 16.16 source samples per output sample
+    std::int32_t fine_level; // envelope level * 2^24
+    std::int16_t next_sample;
+    std::int32_t interpolation_step;
+    std::int32_t filter_history[2]; // newest first
+};
+
+// The DSP model; frozen as block "SOU" (declared length 1596) in this field order up to `channels`.
+struct SoundData {
+    std::int16_t main_volume_left;
+    std::int16_t main_volume_right;
+    std::int16_t echo_volume_left;
+    std::int16_t echo_volume_right;
+    std::int32_t echo_mask; // voices feeding the echo: EON while writes are enabled
+    std::int32_t echo_feedback;
+    std::int32_t echo_position;       // 0 ... echo_length - 1
+    std::int32_t echo_length;         // ring entries in use, 1536 * EDL
+    std::int32_t echo_writes_enabled; // FLG bit 5 clear
+    std::int32_t echo_mask_written;   // the last EON value
+    std::int32_t pitch_mod_mask;      // PMON & $FE
+    std::uint32_t reserved[3];
+    SoundChannel channels[SOUND_VOICES];
+    // Not frozen.
+    std::uint8_t fir_bypass;
+    std::int32_t main_volume_scaled[2];
+    std::int32_t echo_volume_scaled[2];
+};
+
+extern SoundData sound_data;
+// While set, renders are silent and voices do not advance.
+extern std::uint8_t sound_muted;
+// The hand-over between emulation and render. Held for each render on the audio thread, and on the
+// main thread for the whole of every run_frame, machine_reset, freeze, thaw and memory_init. The
+// audio thread never waits for it while holding another lock.
+extern std::mutex SoundLock;
+
+// Main thread, with SoundLock held. The register number is sound RAM[$F2].
+void apu_set_dsp(std::uint8_t value);
+std::uint8_t apu_get_dsp();
+
+void sound_key_on(int voice);
+void apu_fix_envelope(int voice, std::uint8_t gain, std::uint8_t adsr1, std::uint8_t adsr2);
+bool sound_set_envelope_mode(int voice, int mode);
+void sound_set_envelope_rate(SoundChannel& channel, std::uint32_t time, int direction, int target);
+void sound_set_voice_envelope_rate(int voice, std::uint32_t time, int direction, int target);
+void sound_set_voice_volume(int voice, int left, int right);
+void sound_set_master_volume(int left, int right);
+void sound_set_echo_volume(int left, int right);
+void sound_set_echo_enable(std::uint8_t mask);
+void sound_set_echo_delay(int delay);
+void sound_set_fir_tap(int index, int value);
+void sound_set_voice_frequency(int voice, std::uint32_t hz);
+
+// full = 1 from memory_init and apu_reset, 0 from a FLG soft reset.
+void sound_reset(int full);
+// Freeze, before writing "SOU": the filter histories into their 16-bit saved copies.
+void sound_save_filter_history();
+// Thaw, after "SOU": rebuilds the unfrozen state and clamps frozen values into range.
+void sound_fix_after_thaw();
+
+// Audio thread: takes SoundLock and writes SOUND_BLOCK_SAMPLES samples (1024 frames, left and
+// right interleaved) at SOUND_RATE; zeros while `sound_muted` is set.
+void sound_mix_samples(std::int16_t* out);
