@@ -6,6 +6,103 @@
 
 // ---- sound CPU, sound RAM, timers, boot upload ----
 
+// Times are master cycles of the main CPU; one sound-CPU cycle is `one_cycle` (21) of them.
+
+constexpr std::uint32_t APU_SOUND_RAM_SIZE = 0x10000;
+constexpr std::uint16_t APU_BOOT_AREA = 0xFFC0;
+
+// The sound unit's state; frozen as block "APU" in this field order.
+struct ApuState {
+    std::int32_t apu_cycles;         // sound CPU clock, same scale as the main CPU's `cycles`
+    std::uint8_t boot_image_shown;   // 1 while the boot image covers $FFC0-$FFFF
+    std::uint8_t flags;              // always 0
+    std::uint8_t keyed_voices;       // DSP voices keyed on (kept by the DSP)
+    std::uint8_t out_ports[4];       // last bytes written to $F4-$F7, read at $2140-$2143
+    std::uint8_t dsp_regs[128];      // DSP register file
+    std::uint8_t ram_under_boot[64]; // what writes stored at $FFC0-$FFFF
+    std::uint16_t timer_count[3];    // running count of timers 0-2
+    std::uint16_t timer_target[3];   // divider of each timer, 1-256
+    std::uint8_t timer_enabled[3];   // 1 while the timer runs
+    std::uint8_t timer_written[3];   // always 0
+    std::uint8_t boot_upload_state;  // boot-upload state machine, 1-9
+};
+
+// Sound-CPU registers; frozen as block "ARE". While the sound CPU runs, `pc` and the C, Z, N, V
+// bits of `psw` are held in `ApuInternal`; `apu_write_back_registers` makes them current here.
+struct ApuRegisters {
+    std::uint8_t psw;
+    std::uint16_t ya; // A is the low byte, Y the high byte
+    std::uint8_t x;
+    std::uint8_t sp;
+    std::uint16_t pc;
+};
+
+// Working state of the sound CPU (not frozen).
+struct ApuInternal {
+    std::uint8_t* apu_pc_ptr;          // next byte to execute, inside sound RAM
+    std::uint8_t* sound_ram;           // the 64 KiB sound RAM
+    std::uint8_t* direct_page;         // sound_ram + $0000 (P = 0) or + $0100 (P = 1)
+    std::uint8_t apu_executing;        // 0 after SLEEP, STOP or a detected idle loop
+    const std::uint8_t* wait_address1; // opcodes of the last two port or timer polls
+    const std::uint8_t* wait_address2;
+    std::uint32_t wait_counter;  // activity counter of the idle detection
+    std::uint8_t carry;          // C, 0 or 1
+    std::uint8_t zero;           // Z set when 0; N is bit 7
+    std::uint8_t overflow;       // V, 0 or 1
+    std::uint32_t one_cycle;     // master cycles per sound-CPU cycle (21)
+    std::uint32_t two_cycles;    // extra cost of a taken branch
+    std::uint8_t boot_image[64]; // shown at $FFC0-$FFFF: zero except the reset vector $FFC0
+};
+
+extern ApuState apu_state;
+extern ApuRegisters apu_registers;
+extern ApuInternal apu_internal;
+
+// Sound RAM: allocated (and the boot image set up) by `memory_init` through this call; released by
+// `apu_memory_free`. The RAM stays valid between the two.
+void apu_memory_init();
+void apu_memory_free();
+
+// The sound part of `machine_reset`.
+void apu_reset();
+
+// Brings the sound CPU level with the main CPU's `cycles`; called before every main-CPU instruction
+// and after every DMA transfer. Cheap when the sound CPU is stopped or ahead.
+void apu_execute();
+
+// The sound CPU's catch-up inside `cpu_idle_skip` and WAI, after the main CPU's `cycles` was set to
+// `next_event`: runs while `apu_cycles` < `next_event`, at least one step, with `cpu_executing` 0.
+void apu_idle_catch_up();
+
+// Main-CPU side of the ports $2140-$217F (address & 3 selects the port).
+void apu_port_write(std::uint32_t address, std::uint8_t value);
+std::uint8_t apu_port_read(std::uint32_t address);
+
+// Line end, step 1: the sound clock drops by `line_cycles` while running, else becomes 0.
+void apu_line_end_clock();
+// Line end, the sound timers: `v_counter` is the scanline number after the increment.
+void apu_tick_timers(std::uint32_t v_counter);
+
+// End of frame and freeze: PC and the packed PSW into `apu_registers`.
+void apu_write_back_registers();
+// Thaw: PC pointer, flag holders and direct page from `apu_registers`; timer targets of 0 become
+// 256.
+void apu_restore_after_thaw();
+
+// Sound-CPU memory access with the I/O rules of $F0-$FF and the boot area.
+std::uint8_t apu_get_byte(std::uint16_t address);
+void apu_set_byte(std::uint8_t value, std::uint16_t address);
+std::uint8_t apu_get_byte_dp(std::uint8_t offset);
+void apu_set_byte_dp(std::uint8_t value, std::uint8_t offset);
+void apu_set_control(std::uint8_t value);
+
+// PSW packing from the flag holders, and unpacking into them (direct page follows P).
+std::uint8_t apu_pack_psw();
+void apu_unpack_psw(std::uint8_t psw);
+
+// One step of the boot program's upload handshake; runs in place of an instruction at PC >= $FFC0.
+void apu_boot_upload_hle();
+
 // ---- sound DSP ----
 
 // The DSP is modelled per output sample at SOUND_RATE. Register writes come from the emulation on

@@ -1,0 +1,1 @@
+#include "console/apu/sound_cpu.h"
