@@ -1,0 +1,37 @@
+#include <string>
+
+#include "app/app.h"
+
+bool fullscreenOption = false;
+bool windowedOption = false;
+int commandLineLanguage = -1;
+
+// ASCII only: a locale-aware lower-casing would turn "I" into a dotless i in Turkish.
+static std::string AsciiLower(const char* text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+int ParseCommandLine(int count, const char* const* arguments) {
+    static const char* const kLanguageOptions[5] = {
+        "-language=english", "-language=french",  "-language=italian",
+        "-language=german",  "-language=spanish",
+    };
+    for (int i = 0; i < count; ++i) {
+        if (arguments[i] == nullptr) continue;
+        const std::string option = AsciiLower(arguments[i]);
+        if (option == "-fullscreen") {
+            fullscreenOption = true;
+        } else if (option == "-windowed") {
+            windowedOption = true;
+        } else {
+            for (int language = 0; language < 5; ++language) {
+                if (option == kLanguageOptions[language]) commandLineLanguage = language;
+            }
+        }
+    }
+    return 0;
+}

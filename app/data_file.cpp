@@ -1,0 +1,148 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "platform/platform.h"
+
+static std::string FormatName(const char* format, const char* argument) {
+    if (format == nullptr) return {};
+    const char* arg = argument != nullptr ? argument : "";
+    int length = snprintf(nullptr, 0, format, arg);
+    if (length <= 0) return {};
+    std::string name(static_cast<size_t>(length), '\0');
+    snprintf(name.data(), name.size() + 1, format, arg);
+    return name;
+}
+
+// A folder string still holding its placeholder was never resolved: no disk path then.
+static bool IsResolvedFolder(const std::string& folder) {
+    return !folder.empty() && folder.back() == '/';
+}
+
+// Reads a regular file whole, followed by one NUL byte; false leaves the outputs untouched.
+static bool ReadWholeFile(const std::string& path, uint8_t** data, uint64_t* size) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const uint64_t expected = static_cast<uint64_t>(info.st_size);
+    if (expected >= SIZE_MAX) return false;
+    FILE* file = OpenFile(path, 0);
+    if (file == nullptr) return false;
+    uint8_t* buffer = new (std::nothrow) uint8_t[expected + 1];
+    if (buffer == nullptr) {
+        fclose(file);
+        DebugLog("DataFile: no memory for '%s' (%llu bytes).", path.c_str(),
+                 static_cast<unsigned long long>(expected));
+        return false;
+    }
+    const size_t got = fread(buffer, 1, expected, file);
+    // A file that changed size since the query is not taken.
+    const bool complete = got == expected && fgetc(file) == EOF;
+    fclose(file);
+    if (!complete) {
+        delete[] buffer;
+        DebugLog("DataFile: '%s' could not be read whole.", path.c_str());
+        return false;
+    }
+    buffer[expected] = 0;
+    *data = buffer;
+    *size = expected;
+    return true;
+}
+
+DataFile::DataFile(const char* format, const char* argument, uint8_t fileFlags)
+    : flags(fileFlags), argument(argument != nullptr ? argument : "") {
+    const std::string name = FormatName(format, argument);
+    if ((flags & ArchiveOnly) == 0 && !name.empty()) {
+        std::string diskName = name;
+        std::replace(diskName.begin(), diskName.end(), '\\', '/');
+        if ((flags & UserFile) == 0) {
+            std::string cwd;
+            if (GetWorkingDirectory(cwd)) path = (cwd == "/" ? "" : cwd) + "/extra/" + diskName;
+        } else if ((flags & (InUserFolder | InExeFolder)) == InUserFolder) {
+            if (IsResolvedFolder(rw_path)) path = rw_path + diskName;
+        } else if ((flags & (InUserFolder | InExeFolder)) == InExeFolder) {
+            if (IsResolvedFolder(exec_path)) path = exec_path + diskName;
+        } else {
+            path = diskName;
+        }
+        if (!path.empty() && ReadWholeFile(path, &data, &size)) {
+            owned = true;
+            fromArchive = false;
+        }
+    }
+    if (data == nullptr) {
+        const ArchiveEntry* entry = FindArchiveEntry(name);
+        if (entry == nullptr) return;
+        if ((flags & UserFile) != 0) {
+            if (!Replace(entry->data, entry->size)) return;
+        } else {
+            data = const_cast<uint8_t*>(entry->data);
+            size = entry->size;
+        }
+        fromArchive = true;
+    }
+}
+
+DataFile::~DataFile() {
+    if (owned) delete[] data;
+}
+
+bool DataFile::Replace(const uint8_t* bytes, size_t count) {
+    uint8_t* buffer = new (std::nothrow) uint8_t[count + 1];
+    if (buffer == nullptr) return false;
+    if (count != 0) memcpy(buffer, bytes, count);
+    buffer[count] = 0;
+    if (owned) delete[] data;
+    data = buffer;
+    size = count;
+    owned = true;
+    return true;
+}
+
+// Writes the bytes to a temporary file beside `target` and renames it over the target, so a
+// failed write never leaves a truncated file behind.
+static int WriteReplacing(const std::string& target, const uint8_t* bytes, uint64_t count) {
+    const std::string temporary = target + ".tmp";
+    FILE* file = OpenFile(temporary, 1);
+    if (file == nullptr) {
+        DebugLog("DataFile: cannot open '%s' for writing: %s.", temporary.c_str(), strerror(errno));
+        return -1;
+    }
+    bool ok = count == 0 || fwrite(bytes, 1, count, file) == count;
+    ok = fflush(file) == 0 && ok;
+    ok = fsync(fileno(file)) == 0 && ok;
+    ok = fclose(file) == 0 && ok;
+    if (!ok || rename(temporary.c_str(), target.c_str()) != 0) {
+        DebugLog("DataFile: cannot write '%s': %s.", target.c_str(), strerror(errno));
+        unlink(temporary.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int DataFile::Save() {
+    if ((flags & UserFile) == 0 || path.empty()) return -1;
+    std::vector<size_t> positions;
+    SplitPath(path, positions);
+    std::string prefix;
+    for (size_t i = 0; i + 1 < positions.size(); ++i) {
+        const size_t a = positions[i];
+        const size_t b = positions[i + 1];
+        if (b == kSplitEnd) return WriteReplacing(path, data, data != nullptr ? size : 0);
+        prefix.append(path, a, b - a);
+        if (prefix.empty() || prefix == "/") continue;
+        struct stat info;
+        if (stat(prefix.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+        if (mkdir(prefix.c_str(), 0700) != 0) {
+            DebugLog("DataFile: cannot create folder '%s': %s.", prefix.c_str(), strerror(errno));
+            return -1;
+        }
+    }
+    return -1;
+}

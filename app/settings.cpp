@@ -1,0 +1,212 @@
+#include <cstddef>
+#include <cstring>
+#include <ctime>
+
+#include "app/app.h"
+#include "platform/platform.h"
+
+static_assert(offsetof(SettingsRecord, saveStamp) == 8);
+static_assert(offsetof(SettingsRecord, clientWidth) == 24);
+static_assert(offsetof(SettingsRecord, resumeWord) == 40);
+static_assert(offsetof(SettingsRecord, resumeStateSize) == 48);
+static_assert(offsetof(SettingsRecord, levelEntered) == 56);
+static_assert(offsetof(SettingsRecord, reserved1) == 60);
+static_assert(offsetof(SettingsRecord, masterVolume) == 68);
+static_assert(offsetof(SettingsRecord, language) == 72);
+static_assert(offsetof(SettingsRecord, lastPassword) == 76);
+static_assert(offsetof(SettingsRecord, bestScore) == 92);
+static_assert(offsetof(SettingsRecord, achievementMask) == 100);
+static_assert(offsetof(SettingsRecord, achievementProgress) == 104);
+static_assert(offsetof(SettingsRecord, keyboard) == 232);
+static_assert(offsetof(SettingsRecord, tailTag) == 440);
+static_assert(offsetof(SettingsRecord, checkWord) == 444);
+
+static constexpr uint32_t kVersion = 0xFFFF0010u;
+static constexpr uint32_t kCheckedBytes = 444;
+// The scrambled words run from byte 8 up to and including the tail tag at 440.
+static constexpr uint32_t kScrambleBegin = 8;
+static constexpr uint32_t kScrambleEnd = 444;
+
+SettingsRecord DefaultSettings() {
+    SettingsRecord r;
+    memset(&r, 0, sizeof(r));
+    memcpy(r.headTag, ".EMU", 4);
+    r.version = kVersion;
+    r.windowX = 0x7FFFFFFF;
+    r.windowY = 0x7FFFFFFF;
+    r.clientWidth = 1280;
+    r.clientHeight = 720;
+    r.resumeWord[0] = r.resumeWord[1] = 0xFFFFFFFFu;
+    r.reserved1 = 1;
+    r.reserved2 = 2;
+    r.masterVolume = 32768;
+    r.language = -1;
+    ClearKeyboardConfig(r.keyboard[0]);
+    ClearKeyboardConfig(r.keyboard[1]);
+    memcpy(r.tailTag, "UME.", 4);
+    return r;
+}
+
+SettingsRecord g_settings = DefaultSettings();
+std::vector<uint8_t> g_resumeBlobs[2];
+std::unique_ptr<DataFile> g_settingsFile;
+SettingsSources g_settingsSources;
+
+static uint32_t ReadU32(const uint8_t* p) {
+    uint32_t value;
+    memcpy(&value, p, 4);
+    return value;
+}
+
+static void ScrambleWords(uint8_t* record, uint32_t word) {
+    for (uint32_t at = kScrambleBegin; at < kScrambleEnd; at += 4) {
+        const uint32_t value = ReadU32(record + at) ^ word;
+        memcpy(record + at, &value, 4);
+    }
+}
+
+std::vector<uint8_t> BuildSettingsFile(const SettingsRecord& record, uint32_t stamp,
+                                       const uint8_t* state0, size_t size0, const uint8_t* state1,
+                                       size_t size1) {
+    SettingsRecord plain = record;
+    plain.resumeStateSize[0] = static_cast<uint32_t>(size0);
+    plain.resumeStateSize[1] = static_cast<uint32_t>(size1);
+    plain.saveStamp = stamp;
+    std::vector<uint8_t> file(kSettingsSize + size0 + size1);
+    memcpy(file.data(), &plain, kSettingsSize);
+    const uint32_t check = Fnv1a(file.data(), kCheckedBytes);
+    ScrambleWords(file.data(), check);
+    memcpy(file.data() + kCheckedBytes, &check, 4);
+    if (size0 != 0) memcpy(file.data() + kSettingsSize, state0, size0);
+    if (size1 != 0) memcpy(file.data() + kSettingsSize + size0, state1, size1);
+    return file;
+}
+
+// Values only a foreign writer could store would index tables out of range: reset them.
+static void ClampLoadedRecord(SettingsRecord& r) {
+    if (r.language < -1 || r.language > 4) {
+        DebugLog("Settings: language %d out of range, following the system.", r.language);
+        r.language = -1;
+    }
+    if (r.currentGame > 1) {
+        DebugLog("Settings: current game %u out of range, using 0.", r.currentGame);
+        r.currentGame = 0;
+    }
+    if (r.clientWidth < 320 || r.clientHeight < 180 || r.clientWidth > 16384 ||
+        r.clientHeight > 16384) {
+        DebugLog("Settings: window size %ux%u out of range, using 1280x720.", r.clientWidth,
+                 r.clientHeight);
+        r.clientWidth = 1280;
+        r.clientHeight = 720;
+    }
+}
+
+bool LoadSettings(const uint8_t* bytes, size_t count) {
+    if (bytes == nullptr || count < kSettingsSize) return false;
+    if (memcmp(bytes, ".EMU", 4) != 0 || ReadU32(bytes + 4) != kVersion) return false;
+    const uint32_t check = ReadU32(bytes + kCheckedBytes);
+    uint8_t plain[kSettingsSize];
+    memcpy(plain, bytes, kSettingsSize);
+    ScrambleWords(plain, check);
+    if (memcmp(plain + 440, "UME.", 4) != 0 || Fnv1a(plain, kCheckedBytes) != check) {
+        return false;
+    }
+    SettingsRecord record;
+    memcpy(&record, plain, kSettingsSize);
+    // The check word does not cover the states: their sizes must fit the file and a buffer.
+    const uint64_t size0 = record.resumeStateSize[0];
+    const uint64_t size1 = record.resumeStateSize[1];
+    if (size0 > kResumeStateCapacity || size1 > kResumeStateCapacity ||
+        kSettingsSize + size0 + size1 > count) {
+        DebugLog("Settings: resume states of %llu and %llu bytes do not fit the file.",
+                 static_cast<unsigned long long>(size0), static_cast<unsigned long long>(size1));
+        return false;
+    }
+
+    ClampLoadedRecord(record);
+    g_settings = record;
+    if (ReadU32(reinterpret_cast<const uint8_t*>(g_settings.layoutTag)) == 0) {
+        memcpy(g_settings.layoutTag, "WIN", 4);
+        ResetKeyboardConfig(0);
+        ResetKeyboardConfig(1);
+    }
+    g_settings.saveStamp = 0;
+    g_resumeBlobs[0].assign(bytes + kSettingsSize, bytes + kSettingsSize + size0);
+    g_resumeBlobs[1].assign(bytes + kSettingsSize + size0, bytes + kSettingsSize + size0 + size1);
+    return true;
+}
+
+int SaveSettings() {
+    const bool fullScreen =
+        g_settingsSources.isFullScreen != nullptr && g_settingsSources.isFullScreen();
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!fullScreen && g_settingsSources.clientSize != nullptr &&
+        g_settingsSources.clientSize(&width, &height) && width != 0 && height != 0) {
+        g_settings.clientWidth = width;
+        g_settings.clientHeight = height;
+    }
+
+    const uint8_t* states[2] = {};
+    size_t sizes[2] = {};
+    for (int game = 0; game < 2; ++game) {
+        if (g_settingsSources.resumeState != nullptr) {
+            if (!g_settingsSources.resumeState(game, &states[game], &sizes[game])) {
+                states[game] = nullptr;
+                sizes[game] = 0;
+            }
+        } else {
+            states[game] = g_resumeBlobs[game].data();
+            sizes[game] = g_resumeBlobs[game].size();
+        }
+        if (states[game] == nullptr || sizes[game] > kResumeStateCapacity) sizes[game] = 0;
+    }
+
+    const std::vector<uint8_t> file = BuildSettingsFile(g_settings, static_cast<uint32_t>(clock()),
+                                                        states[0], sizes[0], states[1], sizes[1]);
+    if (g_settingsFile == nullptr || (g_settingsFile->flags & UserFile) == 0) return -1;
+    // Out of memory keeps the old bytes, which are then saved again.
+    g_settingsFile->Replace(file.data(), file.size());
+    return g_settingsFile->Save();
+}
+
+void SetCurrentGame(int game) {
+    g_settings.currentGame = static_cast<uint32_t>(game);
+}
+
+bool IsInGame() {
+    // TODO: ask the menu manager (screen 10 current, transition factor 1.0) once it exists.
+    return false;
+}
+
+void ClearKeyboardConfig(uint32_t (&record)[kKeyboardSlots]) {
+    for (uint32_t& slot : record)
+        slot = 0xFFFFFFFFu;
+}
+
+void LoadSettingsAtStartUp() {
+    g_settingsFile = std::make_unique<DataFile>("%s", "quovels.cfg", UserFile | InUserFolder);
+    if (LoadSettings(g_settingsFile->data, g_settingsFile->size)) return;
+
+    if (!g_settingsFile->fromArchive) {
+        // Keep the refused file for inspection instead of deleting it.
+        const std::string aside = g_settingsFile->path + ".bad";
+        if (rename(g_settingsFile->path.c_str(), aside.c_str()) != 0) {
+            DebugLog("Settings: cannot move '%s' aside.", g_settingsFile->path.c_str());
+            remove(g_settingsFile->path.c_str());
+        } else {
+            DebugLog("Settings: refused file moved to '%s'.", aside.c_str());
+        }
+        g_settingsFile =
+            std::make_unique<DataFile>("%s", "quovels.cfg", UserFile | ArchiveOnly | InUserFolder);
+        if (LoadSettings(g_settingsFile->data, g_settingsFile->size)) return;
+    }
+    // The archive's default is missing or refused: the built-in defaults stay in place.
+    DebugLog("Settings: no valid default settings file, using built-in defaults.");
+    g_settings = DefaultSettings();
+    g_resumeBlobs[0].clear();
+    g_resumeBlobs[1].clear();
+    memcpy(g_settings.layoutTag, "WIN", 4);
+    ResetKeyboardConfig(0);
+    ResetKeyboardConfig(1);
+}
