@@ -1,0 +1,66 @@
+#pragma once
+// Private helpers shared by the layer drawers (backgrounds, sprites, windows, mode 7).
+
+#include <cstdint>
+
+#include "console/cpu/cpu.h"
+#include "console/ppu/ppu.h"
+
+constexpr uint32_t MAX_CLIP_BANDS = 6;
+
+// The visible bands of one layer as the drawers walk them: a count of 0 in the clip record means
+// one band [0, 256). Counts and edges are clamped so a drawer never leaves the 256 columns.
+struct LayerBands {
+    uint32_t count;
+    uint32_t left[MAX_CLIP_BANDS];
+    uint32_t right[MAX_CLIP_BANDS];
+};
+
+inline LayerBands layer_bands(const ClipBands* clip, uint32_t layer) {
+    LayerBands out{};
+    uint32_t n = clip ? clip->count[layer] : 0;
+    if (n == 0) {
+        out.count = 1;
+        out.left[0] = 0;
+        out.right[0] = 256;
+        return out;
+    }
+    if (n > MAX_CLIP_BANDS) n = MAX_CLIP_BANDS;
+    out.count = n;
+    for (uint32_t i = 0; i < n; ++i) {
+        out.left[i] = clip->left[i][layer];
+        uint32_t r = clip->right[i][layer];
+        out.right[i] = r > 256 ? 256 : r;
+    }
+    return out;
+}
+
+inline uint8_t vram_byte(uint32_t address) {
+    return console_memory.vram[address & 0xFFFF];
+}
+
+inline uint16_t vram_word(uint32_t address) {
+    return uint16_t(vram_byte(address) | (vram_byte(address + 1) << 8));
+}
+
+inline uint8_t shadow_byte(uint32_t address) {
+    return console_memory.reg_shadow[address & 0x7FFF];
+}
+
+// Sign-extends a 13-bit value (bit 12 is the sign).
+inline int32_t sign_extend13(uint32_t v) {
+    v &= 0x1FFF;
+    return (v & 0x1000) ? int32_t(v) - 0x2000 : int32_t(v);
+}
+
+// The last line a drawer may touch: rows of doubled (interlaced) frames end at 477.
+inline uint32_t clamp_last_line(uint32_t range_end) {
+    const uint32_t limit = (render_state.pixel_pitch > FRAME_ROW_PIXELS || ppu_derived.interlace)
+                               ? FRAME_ROWS / 2 - 1
+                               : 239;
+    return range_end < limit ? range_end : limit;
+}
+
+// Colour tables of the windows/colour-math code, used by the tests.
+const uint32_t* colour_spread_table();
+const uint8_t* brightness_table_row(uint32_t brightness);

@@ -1,0 +1,348 @@
+#pragma once
+// Console picture processor: the register file at $2000-$3FFF and $4000-$5FFF, the video, sprite
+// and palette memory ports, the tile cache, and the deferred line renderer with its frame buffer.
+
+#include <cstdint>
+
+// ---- register state (frozen as block "PPU") ----
+
+struct PpuBgRecord {
+    uint16_t map_base; // word address
+    uint16_t v_offset;
+    uint16_t h_offset;
+    uint8_t big_tiles;
+    uint16_t char_base; // word address
+    uint16_t map_size;
+};
+
+struct SpriteEntry {
+    int16_t h_pos; // 9-bit position sign-extended (high byte $00 or $FF)
+    uint16_t v_pos;
+    uint16_t tile; // bits 0-8
+    uint8_t v_flip;
+    uint8_t h_flip;
+    uint8_t priority;
+    uint8_t palette;
+    uint8_t large; // non-zero means large
+};
+
+// Window settings of one layer (BG1-BG4, sprites, colour window).
+struct PpuClip {
+    uint8_t logic;
+    uint8_t window1_enabled;
+    uint8_t window2_enabled;
+    uint8_t window1_inside;
+    uint8_t window2_inside;
+};
+
+enum : uint32_t {
+    CLIP_BG1 = 0,
+    CLIP_BG2 = 1,
+    CLIP_BG3 = 2,
+    CLIP_BG4 = 3,
+    CLIP_OBJ = 4,
+    CLIP_COLOUR = 5,
+    CLIP_LAYERS = 6,
+};
+
+// Fields in the order of the frozen-state block.
+struct PpuState {
+    uint8_t bg_mode;
+    uint8_t bg3_priority;
+    uint8_t brightness;
+
+    uint8_t vram_increment_on_high;
+    uint8_t vram_increment;
+    uint16_t vram_address; // word address
+    uint16_t vram_remap_mask;
+    uint16_t vram_remap_count;
+    uint16_t vram_remap_shift;
+
+    PpuBgRecord bg[4];
+
+    uint8_t cgram_write_toggle;
+    uint16_t cgram[256]; // 15-bit colours: red 0-4, green 5-9, blue 10-14
+
+    uint8_t oam_first_sprite;
+    SpriteEntry sprites[128];
+
+    uint8_t oam_priority_rotation;
+    uint16_t oam_address; // word address, 9 bits
+    uint8_t oam_write_flags;
+    uint16_t reserved_word;
+    uint16_t v_irq_position;
+    uint16_t h_irq_position;
+    uint16_t v_counter_latch;
+    uint16_t h_counter_latch;
+    uint8_t h_latch_toggle;
+    uint8_t v_latch_toggle;
+    uint8_t counters_latched;
+
+    int16_t m7_a; // 8.8 fixed point
+    int16_t m7_b;
+    int16_t m7_c;
+    int16_t m7_d;
+    int16_t m7_cx;
+    int16_t m7_cy;
+
+    uint8_t serial_pos1;
+    uint8_t serial_pos2;
+    uint8_t serial_pos3;
+
+    uint8_t cgram_address;
+    uint8_t fixed_red;
+    uint8_t fixed_green;
+    uint8_t fixed_blue;
+    uint16_t saved_oam_address;
+    uint16_t screen_height; // 224 or 239
+    uint32_t wram_address;  // 17 bits
+    uint8_t forced_blank;
+    uint16_t obj_name_select; // byte offset of tiles 256-511
+    uint8_t obj_size_select;
+    uint16_t obj_name_base; // byte address
+    uint8_t oam_read_toggle;
+
+    uint8_t v_irq_enabled;
+    uint8_t h_irq_enabled;
+    int16_t h_timer_position; // master cycles into the line
+    uint8_t mosaic_size;
+
+    uint8_t m7_h_flip;
+    uint8_t m7_v_flip;
+    uint8_t m7_repeat;
+    uint8_t window1_left;
+    uint8_t window1_right;
+    uint8_t window2_left;
+    uint8_t window2_right;
+
+    PpuClip clip[CLIP_LAYERS];
+
+    uint8_t cgram_read_toggle;
+    uint8_t multiply_pending; // frozen twice
+    uint8_t bg_mosaic[4];
+    uint8_t oam_raw[544];
+    uint8_t reserved_bytes[2];
+};
+
+// ---- working state (not frozen) ----
+
+struct ClipBands {
+    uint32_t count[CLIP_LAYERS];
+    uint32_t left[6][CLIP_LAYERS];  // [band][layer]
+    uint32_t right[6][CLIP_LAYERS]; // [band][layer]; [left, right), right <= left draws nothing
+};
+
+struct PpuDerivedState {
+    uint8_t colours_changed;
+    uint8_t sprites_changed;
+    uint8_t windows_changed;
+    uint8_t direct_colour_stale;
+    uint8_t first_vram_read; // also the "video memory written" flag of DMA
+    uint8_t hdma_mask;
+    uint32_t pending_start_line; // first latched line not drawn yet
+    uint32_t current_line;       // lines latched so far in this frame
+    uint32_t pad_words[5];
+    uint16_t screen_colours[256]; // palette in frame-buffer format
+
+    // picture geometry of the frame
+    uint32_t rendered_width;  // 256 or 512
+    uint32_t rendered_height; // 224, 239, 448 or 478
+    uint8_t double_width;
+    uint8_t interlace;
+
+    ClipBands clip_main;
+    ClipBands clip_sub;
+};
+
+// The tile caches (64 pixel bytes per slot) and their state bytes live in console_memory
+// (tile_cache_2bpp ... tile_state_8bpp), allocated by memory_init.
+enum : uint32_t {
+    TILE_SLOTS_2BPP = 4096,
+    TILE_SLOTS_4BPP = 2048,
+    TILE_SLOTS_8BPP = 1024,
+    TILE_STALE = 0,
+    TILE_CONVERTED = 1,
+    TILE_BLANK = 2,
+};
+
+// Source word and latch of one joypad port; ports 1 and 2 read `joypad_words`.
+struct JoypadPort {
+    uint32_t latched_buttons;
+    uint8_t enabled;
+};
+
+extern PpuState ppu_state;
+extern PpuDerivedState ppu_derived;
+extern JoypadPort joypad_ports[5];
+// The two emulated pads in the console's bit layout (B $8000 ... R $0010), set by the game layer.
+extern uint32_t joypad_words[2];
+
+// ---- frame buffer ----
+
+// Red bits 11-15, green 6-10, bit 5 the colour-math flag, blue 0-4.
+using ScreenPixel = uint16_t;
+
+enum : uint32_t {
+    FRAME_ROWS = 478,
+    FRAME_ROW_PIXELS = 512,
+    FRAME_PITCH_BYTES = 1024,
+    SCREEN_PIXEL_MATH = 0x20,
+};
+
+// Main screen, sub screen (same shape) and the sprite depth buffer (one byte per position).
+extern ScreenPixel* const frame_buffer;
+extern ScreenPixel* const subscreen_buffer;
+extern uint8_t* const depth_buffer;
+
+// Per-line values latched at the end of each visible line (index = line, 0 = scanline 1).
+struct LineScroll {
+    struct {
+        uint16_t v; // v_offset + 1
+        uint16_t h;
+    } bg[4];
+};
+struct LineMatrix {
+    int16_t a, b, c, d, cx, cy;
+};
+extern LineScroll line_scroll[240];
+extern LineMatrix line_matrix[240];
+
+// ---- renderer state shared with the layer drawers ----
+
+struct TileCursor {
+    const uint8_t* pixels; // the slot's 64 bytes
+    uint32_t address;      // tile byte address (16 bits)
+    uint32_t slot;
+};
+
+using TilePlotter = void (*)(uint32_t tile, uint32_t offset, uint32_t row_offset, uint32_t lines);
+using ClippedTilePlotter = void (*)(uint32_t tile, uint32_t offset, uint32_t first, uint32_t count,
+                                    uint32_t row_offset, uint32_t lines);
+using LargePixelPlotter = void (*)(uint32_t tile, uint32_t offset, uint32_t column, uint32_t width,
+                                   uint32_t row_offset, uint32_t lines);
+
+struct RenderState {
+    ScreenPixel* screen_buffer;
+    ScreenPixel* subscreen_buffer;
+    uint8_t* depth_buffer;
+    ScreenPixel* target;  // buffer being drawn
+    uint32_t line_pitch;  // bytes between lines of the main buffer: 1024, 2048 interlaced
+    uint32_t pixel_pitch; // pixels between lines for the plotters: 512, 1024 interlaced
+    uint32_t depth_pitch; // 512
+    uint32_t sub_offset;  // pixels from a main-screen pixel to the same sub-screen pixel
+    uint32_t range_start; // lines being drawn, inclusive
+    uint32_t range_end;
+    const ClipBands* clip_ptr;
+    uint32_t math_flag; // 0 or 32, ORed into every pixel a layer writes
+    uint8_t main_layers;
+    uint8_t sub_layers;
+    uint8_t math_control;
+    uint8_t math_select;
+    uint8_t pseudo_hires;
+    uint32_t fixed_colour;
+
+    TilePlotter tile_plotter;
+    ClippedTilePlotter clipped_tile_plotter;
+    LargePixelPlotter large_pixel_plotter;
+    // always the background plotters (512-wide background drawing)
+    TilePlotter bg_tile_plotter;
+    ClippedTilePlotter bg_clipped_tile_plotter;
+
+    // tile geometry of the layer being drawn
+    uint32_t tile_depth; // 2, 4, 8
+    uint32_t tile_shift; // 4, 5, 6
+    uint32_t name_base;  // byte address
+    uint32_t name_select;
+    uint32_t palette_base;
+    uint32_t palette_shift;
+    uint32_t palette_mask;
+    uint8_t direct_colour;
+    uint8_t* tile_cache;
+    uint8_t* tile_state;
+    const uint16_t* palette_ptr; // colours in frame-buffer format
+
+    // sprites
+    uint32_t sprite_size_of[128];
+    int32_t sprite_y_of[128];
+    uint8_t sprite_depth_of[128];
+    int16_t sprite_lists[4][129]; // terminated by -1
+    uint8_t sprite_depth;
+    uint32_t x_shift;
+
+    // mode 7 and direct colour
+    uint16_t direct_colour_maps[8][256];
+    uint32_t m7_priority; // 0 low pass, 128 high pass
+
+    // colour math and brightness
+    const uint8_t* brightness_row; // 32 entries of the current brightness
+};
+
+extern RenderState render_state;
+
+// ---- registers ----
+
+uint8_t ppu_read_register(uint16_t address);
+void ppu_write_register(uint8_t value, uint16_t address);
+uint8_t cpu_io_read_register(uint16_t address);
+void cpu_io_write_register(uint8_t value, uint16_t address);
+
+void update_h_timer();
+void read_joypads();
+void ppu_reset();
+void joypad_port_init(JoypadPort* port);
+// Zeroes the five ports and enables ports 1 and 2 (done by memory_init).
+void joypad_ports_init();
+
+// ---- memory ports and tile cache ----
+
+void ppu_write_oam_data(uint8_t value);
+void ppu_write_cgram_data(uint8_t value);
+void ppu_write_vram_low(uint8_t value);
+void ppu_write_vram_low_remapped(uint8_t value);
+void ppu_write_vram_high_remapped(uint8_t value);
+// Marks the 2, 4 and 8 bpp slots holding video-memory byte `byte_address` stale.
+void ppu_invalidate_vram_byte(uint32_t byte_address);
+
+uint8_t convert_tile(uint8_t* slot, uint32_t byte_address);
+void select_tile(TileCursor* cursor, uint32_t tile);
+
+// ---- renderer ----
+
+// Builds the lookup tables and sets the pitches and plotters; called by memory_init.
+int gfx_init();
+void update_screen();
+void render_screen(ScreenPixel* buffer, uint8_t is_sub, uint8_t no_math);
+
+// Frame hooks of the scanline scheduler:
+// line 1: start a new picture.
+void ppu_start_frame();
+// end of every visible line 1..screen_height: latch scroll/matrix values, advance current_line.
+void ppu_latch_line(uint32_t v_counter);
+// first V-blank line: finish the picture, hand it over, the per-frame resets of the picture state.
+void ppu_vblank();
+// wrap of the V counter: the sprite address and counter latch resets.
+void ppu_frame_wrap();
+
+// Receives each finished frame: width, height in pixels, pitch in bytes.
+using PresentFrameFn = void (*)(uint32_t width, uint32_t height, uint32_t pitch);
+void ppu_set_present_callback(PresentFrameFn fn);
+
+// ---- layer drawers (backgrounds, sprites, windows, colour math, mode 7) ----
+
+void gfx_setup_obj();
+void gfx_draw_obj(uint32_t priority, uint8_t math_allowed);
+void compute_clip_windows();
+void apply_colour_math();
+void apply_brightness();
+void gfx_build_direct_colour_maps();
+// Builds the brightness and colour spread tables (part of gfx_init).
+void gfx_build_colour_tables();
+uint8_t draw_background(uint32_t mode, uint32_t layer, uint32_t priority);
+void draw_bg_mode7(ScreenPixel* buffer);
+void draw_bg_mode7_extbg(ScreenPixel* buffer, uint32_t pass);
+// The background plotters installed by gfx_init.
+void draw_tile_bg(uint32_t tile, uint32_t offset, uint32_t row_offset, uint32_t lines);
+void draw_clipped_tile_bg(uint32_t tile, uint32_t offset, uint32_t first, uint32_t count,
+                          uint32_t row_offset, uint32_t lines);
+void draw_large_pixel_bg(uint32_t tile, uint32_t offset, uint32_t column, uint32_t width,
+                         uint32_t row_offset, uint32_t lines);
