@@ -61,6 +61,13 @@ inline uint32_t clamp_last_line(uint32_t range_end) {
     return range_end < limit ? range_end : limit;
 }
 
+// The drawing variants draw_background picks from.
+uint8_t gfx_draw_bg_mosaic(uint32_t mode, uint32_t layer, uint32_t priority);
+uint8_t draw_bg_offset_per_tile(uint32_t mode, uint32_t layer, uint32_t priority);
+uint8_t draw_bg_hires(uint32_t mode, uint32_t layer, uint32_t priority);
+// Ascending order of u32 values (qsort style).
+int compare_u32(const void* a, const void* b);
+
 // Colour tables of the windows/colour-math code, used by the tests.
 const uint32_t* colour_spread_table();
 const uint8_t* brightness_table_row(uint32_t brightness);
