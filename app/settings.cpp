@@ -174,10 +174,7 @@ void SetCurrentGame(int game) {
     g_settings.currentGame = static_cast<uint32_t>(game);
 }
 
-bool IsInGame() {
-    // TODO: ask the menu manager (screen 10 current, transition factor 1.0) once it exists.
-    return false;
-}
+// IsInGame is defined by the menu manager (ui/menu.cpp).
 
 void ClearKeyboardConfig(uint32_t (&record)[kKeyboardSlots]) {
     for (uint32_t& slot : record)

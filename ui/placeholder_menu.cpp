@@ -1,0 +1,41 @@
+#include "ui/placeholder_menu.h"
+
+namespace {
+
+class PlaceholderMenu final : public Menu {
+public:
+    explicit PlaceholderMenu(MenuId id) : Menu(id) {}
+
+    bool OnPointer(Vec2, bool isButtonEvent, bool buttonDown, bool handled) override {
+        if (m_id == kBackgroundMenu) return true;
+        if (handled || !isButtonEvent || !buttonDown) return handled;
+        return Leave();
+    }
+
+    bool OnAction(MenuAction action, uint32_t, bool pressed, bool handled) override {
+        if (m_id == kBackgroundMenu) return true;
+        if (handled || !pressed) return handled;
+        if (m_id != kSplashMenu && action != kActionBack) return handled;
+        return Leave();
+    }
+
+    void Layout(uint32_t, WidgetLayout&) override {}
+    Widget* GetWidget(uint32_t) override { return nullptr; }
+
+    void SetFooterHints(bool instant) override {
+        if (m_id != kBackgroundMenu) SetBackHints(instant);
+    }
+
+private:
+    bool Leave() {
+        if (m_id == kGameSelectMenu) return false;
+        SetMenu(kGameSelectMenu, true);
+        return true;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Menu> MakePlaceholderMenu(MenuId id) {
+    return std::make_unique<PlaceholderMenu>(id);
+}

@@ -1,0 +1,47 @@
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "ui/ui.h"
+
+namespace {
+
+LanguageSource g_languageSource = nullptr;
+
+uint32_t ResolveLanguage(uint32_t language) {
+    if (language < kLanguageCount) return language;
+    // Anything else means the language in effect; a source outside 0-4 falls back to English.
+    int current = g_languageSource ? g_languageSource() : 0;
+    return current >= 0 && current < static_cast<int>(kLanguageCount)
+               ? static_cast<uint32_t>(current)
+               : 0;
+}
+
+} // namespace
+
+void SetLanguageSource(LanguageSource source) {
+    g_languageSource = source;
+}
+
+std::string GetString(uint32_t key, uint32_t language) {
+    if (key >= kStringCount) return std::string();
+    const char* text = LocalizedStrings[key][ResolveLanguage(language)];
+    return text ? std::string(text) : std::string();
+}
+
+std::string FormatString(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string result;
+    if (length > 0) {
+        std::vector<char> buffer(static_cast<size_t>(length) + 1);
+        vsnprintf(buffer.data(), buffer.size(), format, again);
+        result.assign(buffer.data(), static_cast<size_t>(length));
+    }
+    va_end(again);
+    return result;
+}
