@@ -1,0 +1,183 @@
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "tools/tools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A working directory, a user folder and an executable folder under a fresh temporary root,
+// and an archive index holding one ROM.
+class DataFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_oldCwd = fs::current_path();
+        m_root = fs::temp_directory_path() / ("hd_data_file_" + std::to_string(getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "cwd");
+        fs::current_path(m_root / "cwd");
+        rw_path = (m_root / "user").string() + "/";
+        exec_path = (m_root / "exe").string() + "/";
+        std::vector<PackEntry> entries = {{"roms/quovels.rom", {'A', 'R', 'C', 'H'}},
+                                          {"quovels.cfg", {'c', 'f', 'g'}}};
+        std::string error;
+        ASSERT_TRUE(PackArchive(entries, m_blob, error));
+        BuildArchiveIndex(m_blob.data(), m_blob.size(), nullptr, 0);
+    }
+    void TearDown() override {
+        fs::current_path(m_oldCwd);
+        fs::remove_all(m_root);
+        g_archiveIndex.clear();
+        rw_path = "rw_path";
+        exec_path = "exec_path";
+    }
+    bool InBlob(const uint8_t* p) const {
+        return p >= m_blob.data() && p < m_blob.data() + m_blob.size();
+    }
+
+    fs::path m_oldCwd;
+    fs::path m_root;
+    std::vector<uint8_t> m_blob;
+};
+
+TEST_F(DataFileTest, ExtraFolderOverridesTheArchive) {
+    {
+        DataFile file("roms\\%s.rom", "quovels", 0);
+        ASSERT_NE(nullptr, file.data);
+        EXPECT_TRUE(InBlob(file.data));
+        EXPECT_FALSE(file.owned);
+        EXPECT_TRUE(file.fromArchive);
+        EXPECT_EQ(4u, file.size);
+        EXPECT_EQ((m_root / "cwd/extra/roms/quovels.rom").string(), file.path);
+    }
+    WriteText(m_root / "cwd/extra/roms/quovels.rom", "disk!");
+    DataFile file("roms\\%s.rom", "quovels", 0);
+    ASSERT_NE(nullptr, file.data);
+    EXPECT_TRUE(file.owned);
+    EXPECT_FALSE(file.fromArchive);
+    ASSERT_EQ(5u, file.size);
+    EXPECT_EQ(0, memcmp(file.data, "disk!", 5));
+    EXPECT_EQ(0, file.data[file.size]); // terminator not counted
+    EXPECT_EQ("quovels", file.argument);
+}
+
+TEST_F(DataFileTest, DiskPathFollowsTheFlags) {
+    struct Case {
+        uint8_t flags;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {0, (m_root / "cwd/extra/roms/quovels.rom").string()},
+        {8, (m_root / "cwd/extra/roms/quovels.rom").string()},
+        {UserFile | InUserFolder, rw_path + "roms/quovels.rom"},
+        {UserFile | InExeFolder, exec_path + "roms/quovels.rom"},
+        {UserFile, "roms/quovels.rom"},
+        {UserFile | InUserFolder | InExeFolder, "roms/quovels.rom"},
+        {UserFile | ArchiveOnly | InUserFolder, ""},
+    };
+    for (const Case& c : cases) {
+        DataFile file("roms\\%s.rom", "quovels", c.flags);
+        EXPECT_EQ(c.path, file.path) << int(c.flags);
+        // Nothing on disk: every one of them finds the archive entry.
+        ASSERT_NE(nullptr, file.data) << int(c.flags);
+        EXPECT_EQ((c.flags & UserFile) != 0, file.owned) << int(c.flags);
+        EXPECT_EQ((c.flags & UserFile) == 0, InBlob(file.data)) << int(c.flags);
+    }
+}
+
+TEST_F(DataFileTest, MissingFilesAndFoldersFallBack) {
+    DataFile missing("fonts\\%s", "quovels", 0);
+    EXPECT_EQ(nullptr, missing.data);
+    EXPECT_EQ(0u, missing.size);
+    EXPECT_TRUE(missing.fromArchive);
+
+    // A folder named like the file is not a file.
+    fs::create_directories(m_root / "cwd/extra/roms/quovels.rom");
+    DataFile folder("roms\\%s.rom", "quovels", 0);
+    EXPECT_TRUE(InBlob(folder.data));
+
+    // An unresolved user folder never becomes a path.
+    rw_path = "rw_path";
+    DataFile unresolved("%s", "quovels.cfg", UserFile | InUserFolder);
+    EXPECT_EQ("", unresolved.path);
+    EXPECT_EQ(-1, unresolved.Save());
+}
+
+TEST_F(DataFileTest, SaveCreatesMissingFolders) {
+    rw_path = (m_root / "A/B").string() + "/";
+    DataFile file("%s", "quovels.cfg", UserFile | InUserFolder);
+    ASSERT_TRUE(file.Replace(reinterpret_cast<const uint8_t*>("saved"), 5));
+    ASSERT_EQ(0, file.Save());
+    EXPECT_EQ("saved", ReadText(m_root / "A/B/quovels.cfg"));
+    struct stat info;
+    ASSERT_EQ(0, stat((m_root / "A/B").c_str(), &info));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+    EXPECT_FALSE(fs::exists(m_root / "A/B/quovels.cfg.tmp"));
+
+    // Saving again replaces the file.
+    ASSERT_TRUE(file.Replace(reinterpret_cast<const uint8_t*>("again!"), 6));
+    ASSERT_EQ(0, file.Save());
+    EXPECT_EQ("again!", ReadText(m_root / "A/B/quovels.cfg"));
+}
+
+TEST_F(DataFileTest, SaveRefusals) {
+    DataFile asset("roms\\%s.rom", "quovels", 0);
+    EXPECT_EQ(-1, asset.Save());
+    EXPECT_FALSE(fs::exists(m_root / "cwd/extra"));
+
+    // A plain file where a folder should be.
+    WriteText(m_root / "blocked", "file");
+    rw_path = (m_root / "blocked/sub").string() + "/";
+    DataFile blocked("%s", "quovels.cfg", UserFile | InUserFolder);
+    EXPECT_EQ(-1, blocked.Save());
+    EXPECT_EQ("file", ReadText(m_root / "blocked"));
+}
+
+TEST_F(DataFileTest, FailedWriteKeepsTheOldFile) {
+    WriteText(m_root / "user/quovels.cfg", "old settings");
+    DataFile file("%s", "quovels.cfg", UserFile | InUserFolder);
+    ASSERT_FALSE(file.fromArchive);
+
+    // The temporary file cannot be opened.
+    fs::create_directories(m_root / "user/quovels.cfg.tmp");
+    ASSERT_TRUE(file.Replace(reinterpret_cast<const uint8_t*>("new"), 3));
+    EXPECT_EQ(-1, file.Save());
+    EXPECT_EQ("old settings", ReadText(m_root / "user/quovels.cfg"));
+    fs::remove(m_root / "user/quovels.cfg.tmp");
+
+    // The write stops part way: a file size limit below the new size.
+    const std::string big(4096, 'n');
+    ASSERT_TRUE(file.Replace(reinterpret_cast<const uint8_t*>(big.data()), big.size()));
+    rlimit old;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    rlimit small = old;
+    small.rlim_cur = 100;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    const int result = file.Save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(-1, result);
+    EXPECT_EQ("old settings", ReadText(m_root / "user/quovels.cfg"));
+    EXPECT_FALSE(fs::exists(m_root / "user/quovels.cfg.tmp"));
+}
+
+} // namespace

@@ -1,0 +1,361 @@
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "tools/tools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t value;
+    memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+bool SameRecord(const SettingsRecord& a, const SettingsRecord& b) {
+    return memcmp(&a, &b, sizeof(SettingsRecord)) == 0;
+}
+
+std::vector<uint8_t> FileOf(const SettingsRecord& record, uint32_t stamp = 1,
+                            const std::string& s0 = "", const std::string& s1 = "") {
+    return BuildSettingsFile(record, stamp, reinterpret_cast<const uint8_t*>(s0.data()), s0.size(),
+                             reinterpret_cast<const uint8_t*>(s1.data()), s1.size());
+}
+
+// A record as the program keeps it after set-up (layout tag "WIN"), with a few fields changed.
+SettingsRecord SampleRecord() {
+    SettingsRecord r = DefaultSettings();
+    memcpy(r.layoutTag, "WIN", 4);
+    r.clientWidth = 1600;
+    r.clientHeight = 900;
+    r.currentGame = 1;
+    r.masterVolume = 65536;
+    r.language = 3;
+    memcpy(r.lastPassword[1], "KQ7Z", 4);
+    r.bestScore[0] = 123456;
+    r.achievementMask = 0x5A5A5;
+    r.achievementProgress[18] = 77;
+    r.keyboard[0][0] = 17;
+    return r;
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        g_settings = DefaultSettings();
+        g_resumeBlobs[0].clear();
+        g_resumeBlobs[1].clear();
+        g_settingsFile.reset();
+        g_settingsSources = {};
+    }
+};
+
+TEST_F(SettingsTest, DefaultFileLayout) {
+    const std::vector<uint8_t> file = FileOf(DefaultSettings(), 1);
+    ASSERT_EQ(448u, file.size());
+    // The plain record, written out by offset.
+    std::vector<uint8_t> plain(448, 0);
+    auto put = [&](size_t at, uint32_t value) { memcpy(plain.data() + at, &value, 4); };
+    memcpy(plain.data(), ".EMU", 4);
+    put(4, 0xFFFF0010u);
+    put(8, 1); // stamp
+    put(16, 0x7FFFFFFF);
+    put(20, 0x7FFFFFFF);
+    put(24, 1280);
+    put(28, 720);
+    put(40, 0xFFFFFFFFu);
+    put(44, 0xFFFFFFFFu);
+    put(60, 1);
+    put(64, 2);
+    put(68, 32768);
+    put(72, 0xFFFFFFFFu);
+    for (size_t at = 232; at < 440; at += 4)
+        put(at, 0xFFFFFFFFu);
+    memcpy(plain.data() + 440, "UME.", 4);
+    const uint32_t check = Fnv1a(plain.data(), 444);
+
+    EXPECT_EQ(0, memcmp(file.data(), plain.data(), 8));
+    for (size_t at = 8; at <= 440; at += 4) {
+        EXPECT_EQ(U32At(plain, at) ^ check, U32At(file, at)) << "offset " << at;
+    }
+    EXPECT_EQ(check, U32At(file, 444));
+}
+
+TEST_F(SettingsTest, RoundTripWithResumeStates) {
+    const SettingsRecord record = SampleRecord();
+    const std::vector<uint8_t> file = FileOf(record, 99, "abc", "12345");
+    ASSERT_EQ(448u + 8u, file.size());
+    ASSERT_TRUE(LoadSettings(file.data(), file.size()));
+    SettingsRecord expected = record;
+    expected.resumeStateSize[0] = 3;
+    expected.resumeStateSize[1] = 5;
+    expected.saveStamp = 0;
+    expected.checkWord = U32At(file, 444);
+    EXPECT_TRUE(SameRecord(expected, g_settings));
+    EXPECT_EQ(std::vector<uint8_t>({'a', 'b', 'c'}), g_resumeBlobs[0]);
+    EXPECT_EQ(std::vector<uint8_t>({'1', '2', '3', '4', '5'}), g_resumeBlobs[1]);
+}
+
+TEST_F(SettingsTest, AnyChangedByteIsRefused) {
+    const std::vector<uint8_t> file = FileOf(SampleRecord(), 7);
+    for (size_t at = 0; at < 448; ++at) {
+        std::vector<uint8_t> changed = file;
+        changed[at] ^= 0x10;
+        g_settings.masterVolume = 5;
+        EXPECT_FALSE(LoadSettings(changed.data(), changed.size())) << "offset " << at;
+        EXPECT_EQ(5u, g_settings.masterVolume) << "record replaced at offset " << at;
+    }
+}
+
+TEST_F(SettingsTest, TwoSavesDifferButLoadAlike) {
+    const SettingsRecord record = SampleRecord();
+    const std::vector<uint8_t> first = FileOf(record, 1000);
+    const std::vector<uint8_t> second = FileOf(record, 2000);
+    EXPECT_NE(first, second);
+    ASSERT_TRUE(LoadSettings(first.data(), first.size()));
+    SettingsRecord a = g_settings;
+    ASSERT_TRUE(LoadSettings(second.data(), second.size()));
+    SettingsRecord b = g_settings;
+    EXPECT_EQ(0u, a.saveStamp);
+    a.checkWord = b.checkWord = 0;
+    EXPECT_TRUE(SameRecord(a, b));
+}
+
+TEST_F(SettingsTest, LayoutTagZeroResetsBothKeyboards) {
+    SettingsRecord old = SampleRecord();
+    memset(old.layoutTag, 0, 4);
+    for (int game = 0; game < 2; ++game) {
+        for (uint32_t& slot : old.keyboard[game])
+            slot = 5;
+    }
+    const std::vector<uint8_t> file = FileOf(old);
+    ASSERT_TRUE(LoadSettings(file.data(), file.size()));
+    EXPECT_EQ(0, memcmp(g_settings.layoutTag, "WIN", 4));
+    // Spot checks of the two default records.
+    EXPECT_EQ(17u, g_settings.keyboard[0][0]);   // W, Up of key set 100
+    EXPECT_EQ(284u, g_settings.keyboard[0][15]); // keypad Enter, Y of key set 101
+    EXPECT_EQ(41u, g_settings.keyboard[0][18]);  // grave, first game's L
+    EXPECT_EQ(0u, g_settings.keyboard[0][24]);
+    EXPECT_EQ(50u, g_settings.keyboard[1][10]); // M, B of the second game
+    EXPECT_EQ(78u, g_settings.keyboard[1][25]); // keypad +, Select of key set 101
+
+    // The next save stores the tag.
+    const std::vector<uint8_t> resaved = FileOf(g_settings);
+    EXPECT_EQ(U32At(resaved, 12) ^ U32At(resaved, 444), 0x004E4957u);
+}
+
+TEST_F(SettingsTest, ResetKeyboardOfOneGameLeavesTheOther) {
+    ClearKeyboardConfig(g_settings.keyboard[0]);
+    ClearKeyboardConfig(g_settings.keyboard[1]);
+    ResetKeyboardConfig(1);
+    for (uint32_t slot : g_settings.keyboard[0])
+        EXPECT_EQ(0xFFFFFFFFu, slot);
+    EXPECT_EQ(17u, g_settings.keyboard[1][0]);
+    ResetKeyboardConfig(7); // unknown game: nothing written
+    for (uint32_t slot : g_settings.keyboard[0])
+        EXPECT_EQ(0xFFFFFFFFu, slot);
+}
+
+TEST_F(SettingsTest, ShortFilesAndResumeSizesThatDoNotFitAreRefused) {
+    const std::vector<uint8_t> good = FileOf(SampleRecord(), 1, "abc", "de");
+    for (size_t length = 0; length < good.size(); ++length) {
+        std::vector<uint8_t> cut(good.begin(), good.begin() + length);
+        EXPECT_FALSE(LoadSettings(cut.data(), cut.size())) << "length " << length;
+    }
+    EXPECT_FALSE(LoadSettings(nullptr, 448));
+
+    // Sizes whose sum wraps in 32 bits, or one above a state buffer, with a correct check word.
+    struct Case {
+        uint32_t size0;
+        uint32_t size1;
+        size_t fileExtra;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 0, true},
+        {3, 5, 8, true},
+        {3, 5, 20, true},
+        {0xFFFFFFF0u, 0x20, 16, false},
+        {0x80001, 0, 0x80001, false},
+        {0x80000, 0x80000, 0x100000, true},
+        {1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SettingsRecord record = SampleRecord();
+        std::vector<uint8_t> file = FileOf(record);
+        // Forge the two sizes as a foreign writer could, then recompute the check.
+        std::vector<uint8_t> plain(file.begin(), file.begin() + 448);
+        const uint32_t oldCheck = U32At(plain, 444);
+        for (size_t at = 8; at <= 440; at += 4) {
+            const uint32_t v = U32At(plain, at) ^ oldCheck;
+            memcpy(plain.data() + at, &v, 4);
+        }
+        memcpy(plain.data() + 48, &c.size0, 4);
+        memcpy(plain.data() + 52, &c.size1, 4);
+        const uint32_t check = Fnv1a(plain.data(), 444);
+        for (size_t at = 8; at <= 440; at += 4) {
+            const uint32_t v = U32At(plain, at) ^ check;
+            memcpy(plain.data() + at, &v, 4);
+        }
+        memcpy(plain.data() + 444, &check, 4);
+        plain.resize(448 + c.fileExtra, 0x42);
+        EXPECT_EQ(c.accepted, LoadSettings(plain.data(), plain.size()))
+            << c.size0 << " " << c.size1 << " " << c.fileExtra;
+        if (c.accepted) {
+            EXPECT_EQ(c.size0, g_resumeBlobs[0].size());
+            EXPECT_EQ(c.size1, g_resumeBlobs[1].size());
+        }
+    }
+}
+
+TEST_F(SettingsTest, ForeignValuesAreClampedOnLoad) {
+    SettingsRecord odd = SampleRecord();
+    odd.language = 7;
+    odd.currentGame = 5;
+    odd.clientWidth = 0;
+    odd.clientHeight = 0;
+    const std::vector<uint8_t> file = FileOf(odd);
+    ASSERT_TRUE(LoadSettings(file.data(), file.size()));
+    EXPECT_EQ(-1, g_settings.language);
+    EXPECT_EQ(0u, g_settings.currentGame);
+    EXPECT_EQ(1280u, g_settings.clientWidth);
+    EXPECT_EQ(720u, g_settings.clientHeight);
+}
+
+class SettingsFileTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        m_root = fs::temp_directory_path() / ("hd_settings_" + std::to_string(getpid()));
+        fs::remove_all(m_root);
+        rw_path = (m_root / "user").string() + "/";
+    }
+    void TearDown() override {
+        fs::remove_all(m_root);
+        rw_path = "rw_path";
+        g_archiveIndex.clear();
+        SettingsTest::TearDown();
+    }
+    // An archive holding the given default settings file (none when empty).
+    void UseArchiveDefault(const std::vector<uint8_t>& defaults) {
+        std::vector<PackEntry> entries = {{"roms/quovels.rom", {1, 2, 3}}};
+        if (!defaults.empty()) entries.push_back({"quovels.cfg", defaults});
+        std::string error;
+        ASSERT_TRUE(PackArchive(entries, m_blob, error));
+        BuildArchiveIndex(m_blob.data(), m_blob.size(), nullptr, 0);
+    }
+    void WriteUserFile(const std::vector<uint8_t>& bytes) {
+        fs::create_directories(m_root / "user");
+        std::ofstream(m_root / "user/quovels.cfg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    fs::path UserFile() const { return m_root / "user/quovels.cfg"; }
+
+    fs::path m_root;
+    std::vector<uint8_t> m_blob;
+};
+
+TEST_F(SettingsFileTest, FirstStartLoadsTheArchiveDefaultAndSavesToTheUserFolder) {
+    UseArchiveDefault(FileOf(DefaultSettings(), 0));
+    LoadSettingsAtStartUp();
+    ASSERT_NE(nullptr, g_settingsFile);
+    EXPECT_TRUE(g_settingsFile->fromArchive);
+    EXPECT_EQ(0, memcmp(g_settings.layoutTag, "WIN", 4)); // migrated on first load
+    g_settings.masterVolume = 1234;
+    ASSERT_EQ(0, SaveSettings());
+    EXPECT_EQ(448, fs::file_size(UserFile()));
+
+    g_settings = DefaultSettings();
+    LoadSettingsAtStartUp();
+    EXPECT_FALSE(g_settingsFile->fromArchive);
+    EXPECT_EQ(1234u, g_settings.masterVolume);
+}
+
+TEST_F(SettingsFileTest, RefusedUserFileIsMovedAside) {
+    UseArchiveDefault(FileOf(DefaultSettings(), 0));
+    fs::create_directories(m_root / "user");
+    std::ofstream(m_root / "user/quovels.cfg.bad") << "older refused file";
+    std::vector<uint8_t> broken = FileOf(SampleRecord());
+    broken[100] ^= 1;
+    WriteUserFile(broken);
+
+    LoadSettingsAtStartUp();
+    EXPECT_FALSE(fs::exists(UserFile()));
+    EXPECT_EQ(broken.size(), fs::file_size(m_root / "user/quovels.cfg.bad"));
+    EXPECT_EQ(32768u, g_settings.masterVolume); // the archive default
+    EXPECT_TRUE(g_settingsFile->fromArchive);
+    // This run saves nothing; the next start begins from the archive default again.
+    EXPECT_EQ(-1, SaveSettings());
+    EXPECT_FALSE(fs::exists(UserFile()));
+}
+
+TEST_F(SettingsFileTest, MissingOrRefusedArchiveDefaultFallsBackToBuiltInDefaults) {
+    std::vector<uint8_t> brokenDefault = FileOf(DefaultSettings(), 0);
+    brokenDefault[200] ^= 1;
+    for (const std::vector<uint8_t>& archiveDefault : {std::vector<uint8_t>{}, brokenDefault}) {
+        UseArchiveDefault(archiveDefault);
+        g_settings.masterVolume = 9;
+        LoadSettingsAtStartUp();
+        ASSERT_NE(nullptr, g_settingsFile);
+        EXPECT_TRUE(g_settingsFile->fromArchive);
+        EXPECT_EQ(32768u, g_settings.masterVolume);
+        EXPECT_EQ(17u, g_settings.keyboard[0][0]);
+        // Without a user file the defaults are saved to the user folder as usual.
+        ASSERT_EQ(0, SaveSettings());
+        EXPECT_TRUE(fs::exists(UserFile()));
+        fs::remove(UserFile());
+    }
+
+    // A refused user file and a refused default: defaults, and the loop ends.
+    WriteUserFile(brokenDefault);
+    LoadSettingsAtStartUp();
+    EXPECT_EQ(32768u, g_settings.masterVolume);
+    EXPECT_FALSE(fs::exists(UserFile()));
+}
+
+TEST_F(SettingsFileTest, SaveTakesWindowAndResumeStatesFromTheirSources) {
+    UseArchiveDefault(FileOf(DefaultSettings(), 0));
+    LoadSettingsAtStartUp();
+    static bool fullScreen = false;
+    g_settingsSources.isFullScreen = [] { return fullScreen; };
+    g_settingsSources.clientSize = [](uint32_t* w, uint32_t* h) {
+        *w = 800;
+        *h = 600;
+        return true;
+    };
+    g_settingsSources.resumeState = [](int game, const uint8_t** bytes, size_t* count) {
+        static const uint8_t kState[2][4] = {{1, 2, 3, 4}, {9, 8, 7, 6}};
+        *bytes = kState[game];
+        *count = game == 0 ? 4 : 2;
+        return true;
+    };
+    fullScreen = true;
+    ASSERT_EQ(0, SaveSettings());
+    fullScreen = false;
+    g_settings = DefaultSettings();
+    LoadSettingsAtStartUp();
+    EXPECT_EQ(1280u, g_settings.clientWidth); // full screen keeps the stored size
+    EXPECT_EQ(std::vector<uint8_t>({1, 2, 3, 4}), g_resumeBlobs[0]);
+    EXPECT_EQ(std::vector<uint8_t>({9, 8}), g_resumeBlobs[1]);
+
+    ASSERT_EQ(0, SaveSettings());
+    LoadSettingsAtStartUp();
+    EXPECT_EQ(800u, g_settings.clientWidth);
+    EXPECT_EQ(600u, g_settings.clientHeight);
+
+    // Without a resume source the states read at start-up are kept.
+    g_settingsSources = {};
+    ASSERT_EQ(0, SaveSettings());
+    LoadSettingsAtStartUp();
+    EXPECT_EQ(std::vector<uint8_t>({1, 2, 3, 4}), g_resumeBlobs[0]);
+    EXPECT_EQ(448 + 4 + 2, fs::file_size(UserFile()));
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+using Env = std::map<std::string, std::optional<std::string>>;
+
+// Sets environment variables for one scope and restores them after.
+class EnvScope final {
+public:
+    explicit EnvScope(const Env& values) {
+        for (const auto& [name, value] : values) {
+            const char* old = getenv(name.c_str());
+            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+            Set(name, value);
+        }
+    }
+    ~EnvScope() {
+        for (const auto& [name, value] : m_saved)
+            Set(name, value);
+    }
+
+private:
+    static void Set(const std::string& name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+    Env m_saved;
+};
+
+TEST(LocalDataFolder, XdgThenHomeThenUserDatabase) {
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(nullptr, user);
+    const std::string databaseHome = user->pw_dir;
+    const std::optional<std::string> unset;
+    struct Case {
+        Env env;
+        std::string folder;
+    };
+    const std::vector<Case> cases = {
+        {{{"XDG_DATA_HOME", "/data/home/"}, {"HOME", "/h"}}, "/data/home"},
+        {{{"XDG_DATA_HOME", "data/home"}, {"HOME", "/h"}}, "/h/.local/share"},
+        {{{"XDG_DATA_HOME", ""}, {"HOME", "/h/"}}, "/h/.local/share"},
+        {{{"XDG_DATA_HOME", unset}, {"HOME", "/"}}, "/.local/share"},
+        {{{"XDG_DATA_HOME", unset}, {"HOME", unset}},
+         (databaseHome == "/" ? "" : databaseHome) + "/.local/share"},
+    };
+    for (const Case& c : cases) {
+        EnvScope scope(c.env);
+        std::string folder;
+        ASSERT_TRUE(GetLocalDataFolder(folder));
+        EXPECT_EQ(c.folder, folder);
+    }
+}
+
+TEST(SystemLanguageName, FirstSetVariableWins) {
+    const std::optional<std::string> unset;
+    struct Case {
+        Env env;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {{{"LANGUAGE", "fr:de"}, {"LC_ALL", "it"}, {"LC_MESSAGES", "es"}, {"LANG", "de"}}, "fr"},
+        {{{"LANGUAGE", ":de"}, {"LC_ALL", "it"}, {"LC_MESSAGES", "es"}, {"LANG", "de"}}, "it"},
+        {{{"LANGUAGE", unset}, {"LC_ALL", ""}, {"LC_MESSAGES", "es"}, {"LANG", "de"}}, "es"},
+        {{{"LANGUAGE", unset}, {"LC_ALL", unset}, {"LC_MESSAGES", unset}, {"LANG", "de"}}, "de"},
+        {{{"LANGUAGE", unset}, {"LC_ALL", unset}, {"LC_MESSAGES", unset}, {"LANG", unset}}, ""},
+    };
+    for (const Case& c : cases) {
+        EnvScope scope(c.env);
+        EXPECT_EQ(c.name, GetSystemLanguageName());
+    }
+}
+
+TEST(Folders, ExecutableAndWorkingDirectory) {
+    std::string exe;
+    ASSERT_TRUE(GetExecutablePath(exe));
+    EXPECT_EQ("platform_tests", exe.substr(exe.rfind('/') + 1));
+    std::string cwd;
+    ASSERT_TRUE(GetWorkingDirectory(cwd));
+    char buffer[4096];
+    ASSERT_NE(nullptr, getcwd(buffer, sizeof(buffer)));
+    EXPECT_EQ(std::string(buffer), cwd);
+}
+
+} // namespace
