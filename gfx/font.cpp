@@ -58,7 +58,10 @@ Font::Font(PageLoader loader, const char* pathFormat, const char* fontName)
     : name(fontName != nullptr ? fontName : "") {
     std::string path = Format(pathFormat != nullptr ? pathFormat : "%s", name + ".fnt");
     std::vector<uint8_t> bytes;
-    if (!ReadDataFile(path, bytes)) DebugLog("Font '%s' is missing.", path.c_str());
+    if (!ReadDataFile(path, bytes)) {
+        DebugLog("Font '%s' is missing.", path.c_str());
+        return;
+    }
     if (!Parse(bytes.data(), bytes.size())) {
         DebugLog("Font '%s' is unusable.", path.c_str());
         return;

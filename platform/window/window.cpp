@@ -1,0 +1,173 @@
+#include "platform/window/window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "platform/platform.h"
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        DebugLog("Video is not available: %s", SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<Window> w(new Window());
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : 0;
+    flags |= options.resizable ? SDL_WINDOW_RESIZABLE : 0;
+    int width = options.width > 0 && options.width < 65536 ? int(options.width) : 1280;
+    int height = options.height > 0 && options.height < 65536 ? int(options.height) : 720;
+    w->m_window =
+        SDL_CreateWindow(options.title != nullptr ? options.title : "", SDL_WINDOWPOS_UNDEFINED,
+                         SDL_WINDOWPOS_UNDEFINED, width, height, flags | SDL_WINDOW_HIDDEN);
+    if (w->m_window == nullptr) {
+        DebugLog("The window cannot be created: %s", SDL_GetError());
+        return nullptr;
+    }
+    w->m_context = SDL_GL_CreateContext(w->m_window);
+    if (w->m_context == nullptr) {
+        DebugLog("No OpenGL 3.3 core context: %s", SDL_GetError());
+        return nullptr;
+    }
+    w->m_swapIntervalSet = SDL_GL_SetSwapInterval(1) == 0;
+    if (!w->m_swapIntervalSet) {
+        DebugLog("Vertical sync is not available: frames are paced by a timer.");
+        w->m_limiter = true;
+    }
+    w->m_restoredWidth = uint32_t(width);
+    w->m_restoredHeight = uint32_t(height);
+    return w;
+}
+
+Window::~Window() {
+    if (m_window != nullptr && IsFullScreen()) SDL_SetWindowFullscreen(m_window, 0);
+    if (m_context != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+    if (m_window != nullptr) SDL_DestroyWindow(m_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::Show() {
+    SDL_ShowWindow(m_window);
+    SDL_RaiseWindow(m_window);
+}
+
+bool Window::SetFullScreen(bool fullScreen) {
+    if (fullScreen == IsFullScreen()) return true;
+    if (!fullScreen) {
+        bool ok = SDL_SetWindowFullscreen(m_window, 0) == 0;
+        return ok;
+    }
+    RememberRestoredSize();
+    return SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
+bool Window::IsFullScreen() const {
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool Window::IsMinimised() const {
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void Window::GetDrawableSize(uint32_t& width, uint32_t& height) const {
+    width = 0;
+    height = 0;
+    if (IsMinimised()) return;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    if (w > 0 && h > 0) {
+        width = uint32_t(w);
+        height = uint32_t(h);
+    }
+}
+
+void Window::RememberRestoredSize() {
+    Uint32 flags = SDL_GetWindowFlags(m_window);
+    if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    if (w > 0 && h > 0) {
+        m_restoredWidth = uint32_t(w);
+        m_restoredHeight = uint32_t(h);
+    }
+}
+
+void Window::GetRestoredSize(uint32_t& width, uint32_t& height) const {
+    const_cast<Window*>(this)->RememberRestoredSize();
+    width = m_restoredWidth;
+    height = m_restoredHeight;
+}
+
+void Window::SwapBuffers() {
+    SDL_GL_SwapWindow(m_window);
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    const double period = 1.0 / RefreshRate();
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (m_lastSwap != 0 && !m_limiter) {
+        // Vertical sync that is set but not honoured (virtual displays): presents come back far
+        // sooner than one refresh period, frame after frame.
+        double elapsed = double(now - m_lastSwap) / double(freq);
+        m_fastSwaps = elapsed < period * 0.25 ? m_fastSwaps + 1 : 0;
+        if (m_fastSwaps >= 30) {
+            m_limiter = true;
+            DebugLog("Vertical sync is not honoured: frames are paced by a timer.");
+        }
+    }
+    if (m_limiter && m_lastSwap != 0) {
+        uint64_t target = m_lastSwap + uint64_t(period * double(freq));
+        if (now < target) {
+            double wait = double(target - now) / double(freq);
+            if (wait > 0.0015) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(wait - 0.001));
+            }
+            while (SDL_GetPerformanceCounter() < target) {
+            }
+            now = SDL_GetPerformanceCounter();
+        }
+        // A long stall does not make the next frames run fast to catch up.
+        m_lastSwap = now - target > uint64_t(period * double(freq)) ? now : target;
+        return;
+    }
+    m_lastSwap = now;
+}
+
+bool Window::MakeCurrent() {
+    return SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context)) == 0;
+}
+
+double Window::RefreshRate() const {
+    SDL_DisplayMode mode;
+    int display = m_window != nullptr ? SDL_GetWindowDisplayIndex(m_window) : 0;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 60.0;
+    // SDL reports whole hertz, truncated: 59 stands for 59.94.
+    switch (mode.refresh_rate) {
+    case 0: return 60.0;
+    case 59: return 60000.0 / 1001.0;
+    case 119: return 120000.0 / 1001.0;
+    case 143: return 144000.0 / 1001.0;
+    default: return double(mode.refresh_rate);
+    }
+}
+
+void* Window::GetProcAddress(const char* name) {
+    return SDL_GL_GetProcAddress(name);
+}
+
+void Window::ShowMessage(const char* caption, const char* text) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, nullptr) != 0) {
+        fprintf(stderr, "%s: %s\n", caption, text);
+    }
+}

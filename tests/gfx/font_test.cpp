@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/app.h"
+#include "gfx/gfx.h"
+#include "tests/gfx/font_fixture.h"
+
+namespace {
+
+std::map<std::string, std::vector<uint8_t>> s_files;
+std::vector<std::string> s_pageRequests;
+
+bool ReadFixture(const std::string& name, std::vector<uint8_t>& bytes) {
+    auto it = s_files.find(name);
+    if (it == s_files.end()) return false;
+    bytes = it->second;
+    return true;
+}
+
+// Page textures of 256 x 256 without a GPU.
+std::unique_ptr<Texture> FakePage(const char* pattern, const char* name) {
+    s_pageRequests.push_back(std::string(pattern) + "|" + name);
+    auto t = std::make_unique<NullTexture>(225);
+    t->Update(256, 256, nullptr);
+    return t;
+}
+
+class Fonts : public testing::Test {
+protected:
+    void SetUp() override {
+        s_files.clear();
+        s_pageRequests.clear();
+        ClearFontRegistry();
+        SetDataReader(ReadFixture);
+        s_files["fonts\\quovels.fnt"] = MakeFixtureFont();
+        LoadFonts(FakePage);
+        g_settings.currentGame = 0;
+    }
+    void TearDown() override {
+        ClearFontRegistry();
+        SetDataReader(nullptr);
+    }
+};
+
+// Records the quad of every draw from the glyph program.
+class RecordingRenderer final : public Renderer {
+public:
+    void BeginFrame() override {}
+    bool Present() override { return false; }
+    int CheckShader(Shader*) override { return 0; }
+    void Draw() override {
+        float m[12];
+        memcpy(m, currentProgram->FindVariable("v_matrix_xyw"), sizeof(m));
+        // Back from clip space to canvas units (1920 x 1080 window: scale 1).
+        float w = m[0] * 1920.0f, h = m[5] * 1080.0f;
+        quads.push_back({(m[2] - m[0] + 1.0f) * 960.0f, (m[6] - m[5] + 1.0f) * 540.0f, w, h});
+        float uv[4];
+        memcpy(uv, currentProgram->FindVariable("v_uv_bounds"), sizeof(uv));
+        bounds.push_back({uv[0], uv[1], uv[2], uv[3]});
+    }
+    std::vector<Rect> quads;
+    std::vector<Rect> bounds;
+};
+
+std::vector<size_t> QuadCounts(const TextObject& t) {
+    std::vector<size_t> out;
+    for (const TextLine& l : t.laidOut)
+        out.push_back(l.quads.size());
+    return out;
+}
+
+} // namespace
+
+TEST_F(Fonts, ParseFixture) {
+    // Missing files register empty fonts; the registry is sorted by name.
+    ASSERT_EQ(FontRegistry().size(), 4u);
+    EXPECT_STREQ(FontRegistry()[0].name, "arial");
+    EXPECT_STREQ(FontRegistry()[3].name, "tovik");
+    EXPECT_TRUE(FindFont("arial")->glyphs.empty());
+    Font* f = FindFont("quovels");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->lineHeight, 32);
+    EXPECT_EQ(f->base, 26);
+    ASSERT_EQ(f->pageNames, (std::vector<std::string>{"page0.png"}));
+    EXPECT_EQ(s_pageRequests, (std::vector<std::string>{"fonts\\%s|page0.png"}));
+    ASSERT_EQ(f->glyphs.size(), 7u);
+    const Glyph* a = Font::FindGlyph(f, 'A');
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->advance, 20);
+    EXPECT_EQ(a->xOffset, 1);
+    EXPECT_EQ(a->yOffset, 4);
+    EXPECT_EQ(a->sourceY, 40);
+    EXPECT_EQ(a->sourceWidth, 18);
+    EXPECT_EQ(a->page, 0); // page byte 1 is the first page
+    EXPECT_EQ(f->Kerning('A', 'V'), -3);
+    EXPECT_EQ(f->Kerning('V', 'A'), 0);
+    // Fallback: '?' (no U+FFFD in the font).
+    EXPECT_EQ(Font::FindGlyph(f, 0x263A), Font::FindGlyph(f, '?'));
+    EXPECT_EQ(FindFont("quovel"), nullptr);
+    EXPECT_EQ(GetDefaultFont(), f);
+    g_settings.currentGame = 1;
+    EXPECT_EQ(GetDefaultFont(), FindFont("tovik"));
+    g_settings.currentGame = 2;
+    EXPECT_EQ(GetDefaultFont(), nullptr);
+}
+
+TEST_F(Fonts, BadFilesGiveEmptyFontsWithoutReadingOutOfBounds) {
+    const std::vector<uint8_t> good = MakeFixtureFont();
+    for (size_t n = 0; n <= good.size(); ++n) {
+        Font f;
+        bool parsed = f.Parse(good.data(), n);
+        EXPECT_EQ(parsed, n >= 9);
+        for (const Glyph& g : f.glyphs)
+            EXPECT_LT(g.codePoint, 0x110000u);
+    }
+    // Block size past the end stops parsing; pages before a common block are ignored; an
+    // unterminated page name is refused.
+    std::vector<uint8_t> b = FontWriter().Pages({"x.png"}).Common(10, 8, 2).Bytes();
+    b.push_back(3);
+    FontWriter::U32(b, 4);
+    b.insert(b.end(), {'a', 'b', 'c', 'd'});
+    b.push_back(4);
+    FontWriter::U32(b, 1000);
+    Font f;
+    ASSERT_TRUE(f.Parse(b.data(), b.size()));
+    EXPECT_EQ(f.lineHeight, 10);
+    EXPECT_EQ(f.pageNames, (std::vector<std::string>{"", ""}));
+    EXPECT_TRUE(f.glyphs.empty());
+    EXPECT_EQ(f.fallback, nullptr);
+    EXPECT_EQ(Font::FindGlyph(&f, 'a'), nullptr);
+}
+
+TEST_F(Fonts, PageNamesThatLeaveTheFontFolderAreRefused) {
+    s_files["fonts\\tovik.fnt"] =
+        FontWriter()
+            .Common(32, 26, 6)
+            .Pages({"../secret.png", "a/b.png", "c:\\d.png", "e\\f.png", "..", "ok.png"})
+            .Bytes();
+    ClearFontRegistry();
+    s_pageRequests.clear();
+    LoadFonts(FakePage);
+    Font* f = FindFont("tovik");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(s_pageRequests,
+              (std::vector<std::string>{"fonts\\%s|page0.png", "fonts\\%s|ok.png"}));
+    ASSERT_EQ(f->pages.size(), 6u);
+    EXPECT_EQ(f->Page(0), nullptr);
+    EXPECT_NE(f->Page(5), nullptr);
+    EXPECT_EQ(f->Page(6), nullptr);
+    EXPECT_EQ(f->Page(255), nullptr);
+}
+
+TEST_F(Fonts, LinesAndBlockHeight) {
+    TextObject t("quovels", 0.0f, 0, 0);
+    struct Case {
+        const char* text;
+        std::vector<size_t> quads;
+    };
+    const Case cases[] = {
+        {"", {0}},
+        {"a\nb", {1, 1}},
+        {"a\n", {1, 0}},
+        {"\n\n", {0, 0, 0}},
+        {"   ", {0}},
+        {"\x80"
+         "A",
+         {1}},
+    };
+    for (const Case& c : cases) {
+        t.SetText(c.text);
+        t.Layout();
+        EXPECT_EQ(QuadCounts(t), c.quads) << c.text;
+        EXPECT_EQ(t.height, 32.0f * c.quads.size()) << c.text;
+    }
+    t.SetText("   ");
+    t.Layout();
+    EXPECT_EQ(t.laidOut[0].width, 0u);
+    t.SetText("\x80"
+              "A");
+    t.Layout();
+    EXPECT_EQ(t.laidOut[0].quads[0].x, 1.0f); // A at the line start
+}
+
+TEST_F(Fonts, GlyphQuadsAndKerning) {
+    TextObject t("quovels", 0.0f, 0, 0);
+    t.SetText("AV");
+    t.Layout();
+    ASSERT_EQ(t.laidOut.size(), 1u);
+    const std::vector<GlyphQuad>& q = t.laidOut[0].quads;
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].x, 1.0f); // x offset; no pair with code point 0
+    EXPECT_EQ(q[0].y, 32.0f - 4.0f - 22.0f);
+    EXPECT_EQ(q[1].x, 20.0f - 3.0f + 1.0f);
+    EXPECT_EQ(q[0].sourceY, 256 - 40 - 22); // counted from the bottom row
+    EXPECT_EQ(t.laidOut[0].width, uint32_t(20 - 3 + 18));
+    t.SetText("VA"); // no pair (V, A)
+    t.Layout();
+    EXPECT_EQ(t.laidOut[0].quads[1].x, 21.0f);
+    EXPECT_EQ(t.Measure(0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(t.Measure(64.0f), 2.0f * t.width);
+}
+
+TEST_F(Fonts, WordWrap) {
+    // Words of 30 pixels, spaces of 8; size = line height so the width is in font pixels.
+    TextObject t("quovels", 32.0f, 0, 0);
+    struct Case {
+        uint32_t maxWidth;
+        const char* text;
+        std::vector<size_t> quads;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFFu, "abc abc abc", {9}},
+        {75, "abc abc abc", {6, 3}}, // two words and their space fit
+        {40, "abc abc abc", {3, 3, 3}},
+        {40, "abcabcabc", {9}}, // a long word stays whole, no empty line first
+        {40, "abcabcabc abc", {9, 3}},
+        {68, "abc abc", {6}}, // exactly M at the end of the text is kept
+    };
+    for (const Case& c : cases) {
+        t.maxWidth = c.maxWidth;
+        t.dirty = 1;
+        t.SetText(c.text);
+        t.Layout();
+        EXPECT_EQ(QuadCounts(t), c.quads) << c.maxWidth << " " << c.text;
+    }
+    t.maxWidth = 75;
+    t.SetText("abc abc abc");
+    t.dirty = 1;
+    t.Layout();
+    EXPECT_EQ(t.laidOut[1].quads[0].x, 1.0f); // the wrapped word starts the line
+}
+
+TEST_F(Fonts, SetFontAndSetText) {
+    TextObject t("nothing", 0.0f, 0, 0);
+    EXPECT_EQ(t.font, nullptr); // unknown: the game's font is used
+    EXPECT_EQ(t.ActiveFont(), FindFont("quovels"));
+    t.SetFont("quovels");
+    EXPECT_EQ(t.font, FindFont("quovels"));
+    t.Layout();
+    EXPECT_EQ(t.dirty, 0);
+    t.SetFont("unknown");
+    EXPECT_EQ(t.font, FindFont("quovels"));
+    EXPECT_EQ(t.dirty, 0);
+    t.SetText("");
+    EXPECT_EQ(t.dirty, 0); // same text
+    t.SetText("x\ny");
+    EXPECT_EQ(t.lines, (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(t.dirty, 1);
+}
+
+TEST_F(Fonts, DrawAlignsAndScales) {
+    RecordingRenderer r;
+    g_renderer = &r;
+    r.Resize(1920, 1080);
+    CreateShaderPrograms(r);
+    TextObject t("quovels", 64.0f, 1, 1); // scale 2, centred both ways
+    t.SetText("AV\nA");
+    Shader* glyph = r.UseShader("glyph");
+    ASSERT_NE(glyph, nullptr);
+    const Rect box = {100.0f, 200.0f, 400.0f, 300.0f};
+    t.Draw(glyph, box);
+    ASSERT_EQ(r.quads.size(), 3u);
+    // Block 2 lines x 64 high centred: top at 200 + (300 + 128) / 2 = 414; first line bottom 350.
+    const float lineBottom = 414.0f - 64.0f;
+    const float width0 = 35.0f * 2.0f;
+    EXPECT_NEAR(r.quads[0].x, 100.0f + (400.0f - width0) / 2.0f + 2.0f, 1e-3f);
+    EXPECT_NEAR(r.quads[0].y, lineBottom + 2.0f * 6.0f, 1e-3f);
+    EXPECT_NEAR(r.quads[0].width, 36.0f, 1e-3f);
+    EXPECT_NEAR(r.quads[2].y, lineBottom - 64.0f + 12.0f, 1e-3f);
+    EXPECT_NEAR(r.quads[2].x, 100.0f + (400.0f - 36.0f) / 2.0f + 2.0f, 1e-3f);
+    // The sampled cell of 'A': (0, 194, 18, 22) over 256.
+    EXPECT_NEAR(r.bounds[0].y, 194.0f / 256.0f, 1e-6f);
+    EXPECT_NEAR(r.bounds[0].width, 18.0f / 256.0f, 1e-6f);
+    EXPECT_EQ(glyph->GetTexture(), nullptr); // cleared after each draw
+    // Right and bottom alignment.
+    r.quads.clear();
+    t.horizontalAlign = 2;
+    t.verticalAlign = 2;
+    t.Draw(glyph, box);
+    EXPECT_NEAR(r.quads[0].x, 500.0f - width0 + 2.0f, 1e-3f);
+    EXPECT_NEAR(r.quads[2].y, 200.0f + 12.0f, 1e-3f);
+    DestroyShaderPrograms(r);
+    g_renderer = nullptr;
+}
