@@ -46,10 +46,13 @@ TEST_F(MemoryPortsTest, AddressRemapping) {
         uint16_t word, mapped;
     };
     const Case cases[] = {
-        {0x00, 0x1234, 0x1234}, {0x04, 0x0021, 0x0009}, // 32 words: aaaaaaaaYYYxxxxx ->
-                                                        // aaaaaaaaxxxxxYYY
-        {0x04, 0x00FF, 0x00FF}, {0x04, 0x1220, 0x1201}, {0x08, 0x0041, 0x0009}, // 64 words
-        {0x0C, 0x0081, 0x0009},                                                 // 128 words
+        {0x00, 0x1234, 0x1234},
+        {0x04, 0x0021, 0x0009}, // 32 words: aaaaaaaaYYYxxxxx ->
+                                // aaaaaaaaxxxxxYYY
+        {0x04, 0x00FF, 0x00FF},
+        {0x04, 0x1220, 0x1201},
+        {0x08, 0x0041, 0x0009}, // 64 words
+        {0x0C, 0x0081, 0x0009}, // 128 words
         {0x0C, 0xFF80, 0xFC07},
     };
     for (const Case& c : cases) {

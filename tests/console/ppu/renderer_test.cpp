@@ -1,4 +1,6 @@
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "tests/console/ppu/ppu_fixture.h"
 
@@ -161,6 +163,100 @@ TEST_F(RendererTest, LatchedScrollAndMatrix) {
     EXPECT_EQ(ppu_derived.current_line, 2u);
     ppu_latch_line(400); // out of range: ignored
     EXPECT_EQ(ppu_derived.current_line, 2u);
+}
+
+// A scripted frame with picture-changing writes at random lines, drawn lazily and then with a
+// flush after every line: both pictures must be the same.
+class DeferredDrawingTest : public RendererTest {
+protected:
+    void build_scene(uint32_t seed) {
+        std::mt19937 random(seed);
+        for (uint8_t& b : m_vram)
+            b = uint8_t(random());
+        ppu_reset();
+        write(0x2100, 0x0F);
+        ppu_state.forced_blank = 0; // as after the first V-blank
+        for (uint32_t i = 0; i < 512; ++i)
+            write(0x2122, uint8_t(random()));
+        write(0x2102, 0);
+        write(0x2103, 0);
+        for (uint32_t i = 0; i < 544; ++i)
+            write(0x2104, uint8_t(random() & 0xF7));
+        const struct {
+            uint16_t address;
+            uint8_t value;
+        } setup[] = {{0x2105, 0x01}, {0x2107, 0x10}, {0x2108, 0x20}, {0x2109, 0x31},
+                     {0x210B, 0x42}, {0x210C, 0x05}, {0x212C, 0x17}, {0x212D, 0x02},
+                     {0x2130, 0x02}, {0x2131, 0x41}, {0x2132, 0xE4}, {0x2101, 0x03}};
+        for (const auto& w : setup)
+            write(w.address, w.value);
+        std::memset(frame_buffer, 0x55, 478 * 1024);
+        std::memset(subscreen_buffer, 0x55, 478 * 1024);
+    }
+
+    // One random write (or write pair) that changes the picture.
+    static void random_change(std::mt19937& random) {
+        uint8_t v = uint8_t(random());
+        switch (random() % 14) {
+        case 0: write(0x2100, v & 0x0F); break;
+        case 1: write(0x2105, uint8_t((v & 0xF0) | (v % 5))); break;
+        case 2: write(uint16_t(0x2107 + (v & 3)), uint8_t(random())); break;
+        case 3: write(uint16_t(0x210B + (v & 1)), uint8_t(random())); break;
+        case 4: {
+            uint16_t reg = uint16_t(0x210D + random() % 8);
+            write(reg, v);
+            write(reg, uint8_t(random() & 3));
+            break;
+        }
+        case 5:
+            write(0x2121, v);
+            write(0x2122, uint8_t(random()));
+            write(0x2122, uint8_t(random()));
+            break;
+        case 6: write(uint16_t(0x2123 + random() % 3), v); break;
+        case 7: write(uint16_t(0x2126 + random() % 4), v); break;
+        case 8: write(uint16_t(0x212A + random() % 2), v); break;
+        case 9: write(uint16_t(0x212C + random() % 4), uint8_t(v & 0x1F)); break;
+        case 10: write(0x2130, uint8_t(v & 0xF2)); break;
+        case 11: write(0x2131, v); break;
+        case 12: write(0x2132, v); break;
+        default:
+            write(0x2102, uint8_t(random() & 0x7F));
+            write(0x2104, v);
+            write(0x2104, uint8_t(random() & 0xF7));
+            break;
+        }
+    }
+
+    std::vector<ScreenPixel> run(uint32_t seed, bool flush_every_line) {
+        build_scene(seed);
+        std::mt19937 random(seed * 31 + 1);
+        ppu_start_frame();
+        for (uint32_t v = 1; v <= 224; ++v) {
+            if (random() % 4 == 0) random_change(random);
+            ppu_latch_line(v);
+            if (flush_every_line) update_screen();
+        }
+        ppu_vblank();
+        std::vector<ScreenPixel> picture;
+        for (uint32_t row = 0; row < 224; ++row)
+            picture.insert(picture.end(), frame_buffer + row * 512, frame_buffer + row * 512 + 256);
+        return picture;
+    }
+};
+
+TEST_F(DeferredDrawingTest, LazyDrawingEqualsDrawingEveryLine) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        std::vector<ScreenPixel> lazy = run(seed, false);
+        std::vector<ScreenPixel> eager = run(seed, true);
+        ASSERT_EQ(lazy.size(), eager.size());
+        uint32_t first_difference = 0;
+        while (first_difference < lazy.size() && lazy[first_difference] == eager[first_difference])
+            ++first_difference;
+        EXPECT_EQ(first_difference, lazy.size())
+            << "seed " << seed << ": first difference at line " << first_difference / 256
+            << " column " << first_difference % 256;
+    }
 }
 
 } // namespace
