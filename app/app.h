@@ -206,3 +206,60 @@ int AppInit(const std::vector<std::string>& arguments);
 
 // Saves the settings and releases what start-up made.
 void AppShutdown();
+
+// ---------------------------------------------------------------------------------------------
+// Main window, frame loop and window messages
+
+struct WindowEvent;
+class Window;
+
+// Calls into subsystems that plug in later; a null entry is skipped (or its default used).
+struct FrameLoopHooks {
+    void (*joystickInit)() = nullptr;
+    bool (*joystickPoll)() = nullptr; // true when a device failed to read
+    void (*joystickScan)() = nullptr;
+    void (*buildKeyNames)() = nullptr;
+    void (*registerKeyboards)() = nullptr; // input devices 100 and 101
+    float (*keyRepeatDelay)() = nullptr;   // seconds; 0.5 without
+    float (*keyRepeatPeriod)() = nullptr;  // seconds; 1/30 without
+    void (*setJoypadButton)(uint32_t pad, uint32_t joypadAction, bool pressed) = nullptr;
+    bool (*levelEntered)() = nullptr; // the current game's level_entered flag
+    bool (*audioMixerReady)() = nullptr;
+    bool (*audioOutputRunning)() = nullptr;
+    bool (*audioStartOutput)() = nullptr;  // tries each candidate format; true once one runs
+    bool (*audioOutputFailed)() = nullptr; // the output's error word is set
+    void (*audioStopOutput)() = nullptr;   // clears resubmit flag and error word, releases
+};
+extern FrameLoopHooks g_frameLoopHooks;
+
+// The cursor as UpdateMouse sees it; the main window installs the real one.
+struct CursorHooks {
+    void (*setVisible)(bool visible) = nullptr;
+    // Drawable pixels from the top left; true when inside the client area.
+    bool (*position)(int32_t* x, int32_t* y) = nullptr;
+};
+extern CursorHooks g_cursorHooks;
+
+extern bool firstFramePresented;
+extern std::unique_ptr<Window> g_mainWindow;
+
+// Creates the window and the renderer; -1 (after the message box for a renderer failure) when
+// either cannot be created.
+int CreateMainWindow(bool firstStart);
+// Runs frame passes until the program is to end; 0.
+int RunMainLoop();
+// One pass of the frame loop; false when the loop ends.
+bool RunFramePass();
+// Handles one window message; 0.
+int MainWndProc(const WindowEvent& event);
+// dt > 0: the per-frame update; otherwise records a pointer event (button ~0 for moves).
+void UpdateMouse(uint8_t buttonEvent, uint8_t held, uint32_t button, float dt);
+// Seconds per displayed frame; the current period when the display cannot say.
+float GetFramePeriod();
+
+// The menu action of a key outside the game (keypad Enter has none).
+uint32_t MenuActionForKey(uint32_t virtualKey, uint32_t scanCode);
+// The keyboard path of the window procedure.
+void HandleKey(uint32_t virtualKey, uint32_t scanCode, bool pressed);
+// Key action 1-24 of a keyboard-record slot.
+uint32_t KeyActionForSlot(uint32_t slot);

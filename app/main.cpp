@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     }
     const int result = AppInit(arguments);
     if (result == 0) {
-        // Frame loop: RunMainLoop() runs here until the window closes.
+        RunMainLoop();
         AppShutdown();
     }
     return result;

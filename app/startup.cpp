@@ -1,5 +1,8 @@
 #include "app/app.h"
+#include "gfx/gfx.h"
 #include "platform/platform.h"
+#include "platform/window/window.h"
+#include "ui/ui.h"
 
 bool frontendStarted = false;
 
@@ -25,22 +28,29 @@ int AppInit(const std::vector<std::string>& arguments) {
     SetLanguage(g_settings.language);
     frontendStarted = true;
 
-    // Main window and renderer: CreateMainWindow(g_settingsFile->fromArchive); return -1 when
-    // it fails.
+    // Main window and renderer.
+    const bool firstStart = g_settingsFile == nullptr || g_settingsFile->fromArchive;
+    if (CreateMainWindow(firstStart) != 0) return -1;
 
     // Shader programs of the built-in table, sorted by name.
 
     // Both global fades to 1.0 without animation.
+    FadeStartA(1.0f, 0.0f);
+    FadeStartB(1.0f, 0.0f);
 
     // AudioInit, then MasterVolume = stored volume / 65536 clamped to [0, 1].
 
     // Renderer resized to the window's client size.
+    uint32_t clientWidth = 0, clientHeight = 0;
+    g_mainWindow->GetDrawableSize(clientWidth, clientHeight);
+    g_renderer->Resize(clientWidth, clientHeight);
 
     // Fonts "quovels", "tovik", "static", "arial" from "fonts\\%s", registry sorted by name.
 
     SetCurrentGame(static_cast<int>(g_settings.currentGame));
 
-    // CreateMenus: every screen built, the splash screen current.
+    // Every screen built, the splash screen current.
+    CreateMenus();
 
     return 0;
 }
