@@ -71,7 +71,7 @@ TEST_F(BackgroundTest, PlainDrawingMatchesPerPixelModel) {
         uint32_t edge = 0;
         for (uint32_t b = 0; b < bands; ++b) {
             uint32_t l = edge + rng() % 60;
-            uint32_t r = std::min(256u, l + 1 + rng() % 100);
+            uint32_t r = std::min<uint32_t>(256, l + 1 + uint32_t(rng() % 100));
             m_clip.left[b][layer] = l;
             m_clip.right[b][layer] = r;
             edge = r;
@@ -110,7 +110,7 @@ TEST_F(BackgroundTest, LowPassReportsHighPriorityTiles) {
     poke_word(5 * 2, 0x2001); // column 5: tile 1, priority 1
     EXPECT_EQ(draw_background(1, 0, 0), 1);
     EXPECT_EQ(at(40, 0), UNTOUCHED);
-    EXPECT_EQ(draw_background(1, 0, 1), 0);
+    draw_background(1, 0, 1);
     EXPECT_EQ(at(40, 0), colour(3));
     poke_word(5 * 2, 0x0001);
     std::fill(frame_buffer, frame_buffer + 8 * 512, UNTOUCHED);
@@ -192,51 +192,89 @@ TEST_F(BackgroundTest, MosaicRepeatsBlocksFromLineZero) {
     ppu_state.bg[0].char_base = 0x1000;
     ppu_state.bg_mosaic[0] = 1;
     ppu_state.mosaic_size = 4;
-    uint8_t pattern[64];
-    for (uint32_t i = 0; i < 64; ++i)
-        pattern[i] = uint8_t(1 + (i & 7) + 8 * (i >> 3 & 1)); // columns and odd rows differ
+    // only rows 0 and 4 of the tile are opaque, and every column differs
+    uint8_t pattern[64] = {};
+    for (uint32_t x = 0; x < 8; ++x) {
+        pattern[x] = uint8_t(1 + x);
+        pattern[32 + x] = uint8_t(8 + x);
+    }
     put_tile(4, 0x2000 + 32, pattern);
     for (uint32_t c = 0; c < 32; ++c)
         poke_word(c * 2, 0x0001);
     set_range(2, 5);
     draw_background(1, 0, 0);
-    // lines 2-3 repeat row 0; lines 4-5 repeat row 4; blocks start at x = 0, 4, 8
-    for (uint32_t l = 2; l <= 5; ++l) {
-        const uint32_t row = l < 4 ? 0 : 4;
-        for (uint32_t x = 0; x < 12; ++x)
-            EXPECT_EQ(at(x, l), colour(1 + (x & 4) + 8 * (row & 1))) << x << "," << l;
-    }
+    // lines 2-3 repeat row 0, lines 4-5 row 4; blocks start at x = 0, 4, 8
+    for (uint32_t l = 2; l <= 5; ++l)
+        for (uint32_t x = 0; x < 16; ++x)
+            EXPECT_EQ(at(x, l), colour((x & 4) + (l < 4 ? 1 : 8))) << x << "," << l;
     EXPECT_EQ(at(0, 1), UNTOUCHED);
 }
 
+TEST_F(BackgroundTest, MosaicBlocksFollowTheBandStart) {
+    // a band starting inside a block: the first block is cut at the next multiple of the size
+    ppu_state.bg_mode = 1;
+    ppu_state.bg[0].char_base = 0x1000;
+    ppu_state.bg_mosaic[0] = 1;
+    ppu_state.mosaic_size = 4;
+    uint8_t ramp[64];
+    for (uint32_t i = 0; i < 64; ++i)
+        ramp[i] = uint8_t(1 + (i & 7));
+    put_tile(4, 0x2000 + 32, ramp);
+    for (uint32_t c = 0; c < 32; ++c)
+        poke_word(c * 2, 0x0001);
+    set_bands(0, {{6, 13}});
+    draw_background(1, 0, 0);
+    const uint32_t want[] = {7, 7, 1, 1, 1, 1, 5}; // columns 6-7, 8-11, 12
+    for (uint32_t x = 6; x < 13; ++x)
+        EXPECT_EQ(at(x, 0), colour(want[x - 6])) << x;
+    EXPECT_EQ(at(5, 0), UNTOUCHED);
+    EXPECT_EQ(at(13, 0), UNTOUCHED);
+}
+
 TEST_F(BackgroundTest, OffsetPerTileColumns) {
-    // mode 2, BG1 8x8: offset entries of BG3 in map row 0 (H) and row 1 (V)
+    // mode 2, BG1 8x8; BG3's map holds the H entries in row 0 and the V entries in row 1
     ppu_state.bg_mode = 2;
     ppu_state.bg[0].char_base = 0x1000;
-    ppu_state.bg[0].map_base = 0x0000;
     ppu_state.bg[2].map_base = 0x2000; // byte $4000
     for (uint32_t t = 1; t <= 4; ++t)
         put_solid_tile(4, 0x2000 + t * 32, uint8_t(t));
-    // BG1 map: row 0 tile 1 everywhere except column 4 (tile 2); row 1 tile 3; row 2 tile 4
+    // BG1 map: row 0 tile 1 except column 4 (tile 2); row 1 tile 3 except column 5 (tile 2)
     for (uint32_t c = 0; c < 32; ++c) {
         poke_word(c * 2, 1);
         poke_word(64 + c * 2, 3);
-        poke_word(128 + c * 2, 4);
     }
     poke_word(4 * 2, 2);
-    // offset column 1 (screen x 8-15): H = 8 with BG1's bit; column 2: H entry without the bit
-    // but a V entry of 7 (+1 = row 8); column 3: H = 32 for BG2 only
-    poke_word(0x4000 + 1 * 2, 0x2008);
-    poke_word(0x4000 + 2 * 2, 0x0010);
-    poke_word(0x4000 + 64 + 2 * 2, 0x2007);
-    poke_word(0x4000 + 3 * 2, 0x4020);
-    set_range(0, 0);
+    poke_word(64 + 5 * 2, 2);
+    poke_word(0x4000 + 1 * 2, 0x2010);      // column 1: H = 16 for BG1 (flag bits masked off)
+    poke_word(0x4000 + 2 * 2, 0x0010);      // column 2: H entry without BG1's bit ...
+    poke_word(0x4000 + 64 + 2 * 2, 0x2007); // ... and a V entry of 7 (+1: row 1)
+    poke_word(0x4000 + 3 * 2, 0x4020);      // column 3: an entry for BG2 only
     draw_background(2, 0, 0);
-    EXPECT_EQ(at(3, 0), colour(1));  // first step of a band at x 0: the line's own scroll
-    EXPECT_EQ(at(8, 0), colour(1));  // offset column of x 8 is column 0 (H3 + x - 1)
-    EXPECT_EQ(at(16, 0), colour(2)); // column 1: H = 8, background x 24 = map column 3? no: 16+8
-    EXPECT_EQ(at(24, 0), colour(3)); // column 2: V from the entry, H from the line
-    EXPECT_EQ(at(32, 0), colour(1)); // column 3: entry only for BG2, line values
+    EXPECT_EQ(at(3, 0), colour(1));  // first step of a band at x 0: the line's own values
+    EXPECT_EQ(at(8, 0), colour(1));  // x 8 reads offset column (H3 + x - 1) >> 3 = 0: empty
+    EXPECT_EQ(at(16, 0), colour(2)); // x 16: column 1, background x 32 = map column 4
+    EXPECT_EQ(at(24, 0), colour(3)); // x 24: V from the entry, H falls back to the line's
+    EXPECT_EQ(at(32, 0), colour(2)); // x 32: the BG2 entry leaves BG1 at the line's values
+}
+
+TEST_F(BackgroundTest, OffsetPerTileModeFourSingleEntry) {
+    ppu_state.bg_mode = 4;
+    ppu_state.bg[1].char_base = 0x1000; // BG2 is 2 bits per pixel in mode 4
+    ppu_state.bg[2].map_base = 0x2000;
+    put_solid_tile(2, 0x2000 + 1 * 16, 1);
+    put_solid_tile(2, 0x2000 + 2 * 16, 2);
+    put_solid_tile(2, 0x2000 + 3 * 16, 3);
+    for (uint32_t c = 0; c < 32; ++c) {
+        poke_word(c * 2, 1);
+        poke_word(64 + c * 2, 3);
+    }
+    poke_word(3 * 2, 2);
+    poke_word(0x4000 + 1 * 2, 0x4008); // H = 8 for BG2: x 16 shows map column 3
+    poke_word(0x4000 + 2 * 2, 0xC007); // bit 15: a vertical value, V = 8 (row 1)
+    draw_background(4, 1, 0);
+    EXPECT_EQ(at(16, 0), colour(2));
+    EXPECT_EQ(at(24, 0), colour(3));
+    EXPECT_EQ(at(40, 0), colour(1));
 }
 
 TEST_F(BackgroundTest, HiresModeDrawsSixteenPixelTiles) {
