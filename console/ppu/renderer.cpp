@@ -316,8 +316,11 @@ void update_screen() {
     // 6-7
     clear_depth_rows(row0, row1, d.rendered_width > 512 ? 512 : d.rendered_width);
     if (rs.pseudo_hires) {
-        rs.sub_layers = (reg[0x212D] ^ reg[0x212C]) & 15;
-        rs.main_layers = reg[0x212C] & ~rs.sub_layers;
+        // The two interleaved half-pictures blend: each screen keeps its own backgrounds and the
+        // main screen is averaged with the sub screen. (Moving the layers found on only one screen
+        // to the sub screen would leave a main-only layer nowhere.)
+        rs.sub_layers = reg[0x212D] & 15;
+        rs.main_layers = reg[0x212C];
         rs.math_select = 0x5F;
         rs.math_control |= 2;
     }

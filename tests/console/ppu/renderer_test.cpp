@@ -259,4 +259,190 @@ TEST_F(DeferredDrawingTest, LazyDrawingEqualsDrawingEveryLine) {
     }
 }
 
+// Mode 1 with one solid tile per background: BG1 red, BG2 green, BG3 blue.
+class LayerSceneTest : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        set_colour(0, 0x0000);
+        set_colour(1, 0x001F);  // BG1 palette 0
+        set_colour(33, 0x03E0); // BG2 palette 2
+        set_colour(5, 0x7C00);  // BG3 palette 1 (2 bpp)
+        for (uint32_t r = 0; r < 8; ++r) {
+            m_vram[0x20 + 2 * r] = 0xFF;   // 4-bpp tile 1 at characters word 0: pixels 1
+            m_vram[0x4010 + 2 * r] = 0xFF; // 2-bpp tile 1 at characters word $2000
+        }
+        write(0x2107, 0x10); // BG1 map at word $1000
+        write(0x2108, 0x14); // BG2 map at word $1400
+        write(0x2109, 0x18); // BG3 map at word $1800
+        write(0x210B, 0x00);
+        write(0x210C, 0x02);
+        write(0x2105, 0x01);
+    }
+    static void set_colour(uint8_t index, uint16_t colour) {
+        write(0x2121, index);
+        write(0x2122, uint8_t(colour));
+        write(0x2122, uint8_t(colour >> 8));
+    }
+    void fill_map(uint32_t word_base, uint16_t entry) {
+        for (uint32_t i = 0; i < 32 * 32; ++i) {
+            m_vram[(word_base + i) * 2] = uint8_t(entry);
+            m_vram[(word_base + i) * 2 + 1] = uint8_t(entry >> 8);
+        }
+    }
+    void set_priorities(int bg1, int bg2, int bg3) {
+        fill_map(0x1000, uint16_t(0x0001 | bg1 << 13));
+        fill_map(0x1400, uint16_t(0x0001 | 2 << 10 | bg2 << 13));
+        fill_map(0x1800, uint16_t(0x0001 | 1 << 10 | bg3 << 13));
+        std::memset(m_state2.data(), 0, m_state2.size());
+        std::memset(m_state4.data(), 0, m_state4.size());
+    }
+    static void draw_frame() {
+        ppu_start_frame();
+        latch_to(ppu_state.screen_height);
+        ppu_vblank();
+    }
+    static ScreenPixel green() { return 31 << 6; }
+};
+
+TEST_F(LayerSceneTest, LayerOrderOfMode1) {
+    struct Case {
+        uint8_t bgmode, layers;
+        int bg1, bg2, bg3;
+        ScreenPixel expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0x01, 0x05, 0, 0, 1, red(), "BG1 lo over BG3 hi without the BG3 priority bit"},
+        {0x09, 0x05, 0, 0, 1, blue(), "BG3 hi on top with the BG3 priority bit"},
+        {0x09, 0x05, 1, 0, 0, red(), "BG3 lo stays below with the BG3 priority bit"},
+        {0x01, 0x03, 0, 0, 0, red(), "BG1 lo over BG2 lo"},
+        {0x01, 0x03, 0, 1, 0, green(), "BG2 hi over BG1 lo"},
+        {0x01, 0x03, 1, 1, 0, red(), "BG1 hi over BG2 hi"},
+        {0x01, 0x06, 0, 0, 1, green(), "BG2 lo over BG3 hi"},
+        {0x01, 0x04, 0, 0, 0, blue(), "BG3 alone"},
+        {0x01, 0x00, 0, 0, 0, 0, "backdrop only"},
+    };
+    for (const Case& c : cases) {
+        set_priorities(c.bg1, c.bg2, c.bg3);
+        write(0x2105, c.bgmode);
+        write(0x212C, c.layers);
+        draw_frame();
+        EXPECT_EQ(pixel(100, 100), c.expected) << c.what;
+        EXPECT_EQ(pixel(0, 0), c.expected) << c.what;
+    }
+}
+
+TEST_F(LayerSceneTest, ColourWindowBlackEverywhere) {
+    set_priorities(0, 0, 0);
+    write(0x212C, 0x07);
+    draw_frame();
+    EXPECT_EQ(pixel(128, 100), red());
+    write(0x2130, 0xC0); // main screen black always, math off
+    draw_frame();
+    for (uint32_t row : {0u, 100u, 223u})
+        for (uint32_t x : {0u, 128u, 255u})
+            EXPECT_EQ(pixel(x, row), 0) << x << "," << row;
+}
+
+TEST_F(LayerSceneTest, PseudoHiresHalvesMainAndSub) {
+    set_priorities(0, 0, 0);
+    write(0x212C, 0x01); // BG1 on the main screen
+    write(0x212D, 0x02); // BG2 on the sub screen
+    write(0x2133, 0x08);
+    write(0x2131, 0x40); // half, no layer selected: still pseudo-hires
+    draw_frame();
+    EXPECT_EQ(render_state.math_select, 0x5F);
+    EXPECT_EQ(pixel(50, 50), ScreenPixel(15 << 11 | 15 << 6));
+    // a layer on both screens stays as it is, the other one blends with it
+    write(0x212C, 0x03);
+    write(0x212D, 0x01);
+    draw_frame();
+    EXPECT_EQ(pixel(50, 50), red());
+    set_priorities(0, 1, 0); // BG2 above BG1 on the main screen
+    draw_frame();
+    EXPECT_EQ(pixel(50, 50), ScreenPixel(15 << 11 | 15 << 6));
+}
+
+// Where this system departs from the console on purpose: what it gives, and what the hardware
+// gives, for reference when a test program disagrees.
+TEST_F(LayerSceneTest, ExpectedDivergences) {
+    struct Divergence {
+        const char* what;
+        uint32_t (*observe)(PpuTest&);
+        uint32_t this_system;
+        uint32_t hardware;
+    };
+    const Divergence rows[] = {
+        {"$2137 reads 0 (console: open bus)", [](PpuTest&) -> uint32_t { return read(0x2137); },
+         0x00, 0x21},
+        {"write-only registers read the last byte written (console: open bus)",
+         [](PpuTest&) -> uint32_t {
+             write(0x2105, 0x33);
+             return read(0x2105);
+         },
+         0x33, 0x21},
+        {"$213F holds only the region bit (console: version 3 in bits 0-3)",
+         [](PpuTest&) -> uint32_t { return read(0x213F) & 0x1F; }, 0x00, 0x03},
+        {"$4210 has no CPU version nibble (console: 2)",
+         [](PpuTest&) -> uint32_t {
+             ppu_vblank();
+             return read(0x4210);
+         },
+         0x80, 0x82},
+        {"$420B reads toggle 0/1 (console: open bus)",
+         [](PpuTest&) -> uint32_t {
+             read(0x420B);
+             return read(0x420B);
+         },
+         0x00, 0x42},
+        {"serial read 17 gives 0 (console: 1 for a standard pad)",
+         [](PpuTest&) -> uint32_t {
+             write(0x4016, 1);
+             write(0x4016, 0);
+             for (int i = 0; i < 16; ++i)
+                 read(0x4016);
+             return read(0x4016);
+         },
+         0, 1},
+        {"multiply result ready at once (console: after 8 CPU cycles)",
+         [](PpuTest&) -> uint32_t {
+             write(0x4202, 12);
+             write(0x4203, 12);
+             return read(0x4216);
+         },
+         144, 144},
+        {"sprite-memory words from 272 are dropped (console: mirrors of 256-271)",
+         [](PpuTest&) -> uint32_t {
+             write(0x2102, 0x10);
+             write(0x2103, 0x01);
+             write(0x2104, 0x77);
+             return ppu_state.oam_raw[512] == 0x77;
+         },
+         0, 1},
+        {"enabling the V timer on its own line raises no IRQ (the write acknowledges)",
+         [](PpuTest&) -> uint32_t {
+             cpu_state.v_counter = 20;
+             write(0x4209, 20);
+             write(0x4200, 0x20);
+             return cpu_state.irq_sources;
+         },
+         0, 2},
+        {"video memory is written during active display (console: ignored)",
+         [](PpuTest&) -> uint32_t {
+             ppu_state.forced_blank = 0;
+             cpu_state.v_counter = 100;
+             write(0x2116, 0x00);
+             write(0x2117, 0x30);
+             write(0x2118, 0x5A);
+             return console_memory.vram[0x6000];
+         },
+         0x5A, 0x00},
+    };
+    for (const Divergence& d : rows) {
+        ppu_reset();
+        EXPECT_EQ(d.observe(*this), d.this_system) << d.what << " (console: " << d.hardware << ")";
+    }
+}
+
 } // namespace
