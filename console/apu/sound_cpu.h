@@ -1,27 +1,36 @@
 #pragma once
-// Private to the sound CPU: what it needs of the main CPU and the DSP, and shared helpers.
+// Private to the sound CPU: the DSP calls it makes and helpers shared by its sources.
 
 #include "console/apu/apu.h"
+#include "console/cpu/cpu.h"
 
 #include <cstdint>
 
-// Main-CPU state the sound CPU reads and moves (its `cycles`, `next_event`, `cpu_executing`) and
-// the emulator settings it uses.
-std::int32_t& apu_host_cycles();
-std::int32_t& apu_host_next_event();
-std::uint8_t& apu_host_cpu_executing();
-std::uint8_t& apu_host_sound_enabled();
-std::uint8_t apu_host_sound_reset_enabled();
-std::uint8_t apu_host_sound_ram_fill();
-std::uint8_t apu_host_idle_skip();
-
-// DSP side of $F3 and the DSP reset.
-std::uint8_t apu_get_dsp();
-void apu_set_dsp(std::uint8_t value);
-void sound_reset(int full);
-void sound_set_echo_enable(std::uint8_t mask);
-
 // One step of the sound CPU: an instruction, or the boot upload in the boot area.
-void apu_step();
-// The idle stop, shared by the idle detection and the boot upload's wait.
-void apu_idle_stop();
+inline void apu_step();
+
+// Offset of the program counter in sound RAM.
+inline std::uint16_t apu_pc_offset() {
+    return static_cast<std::uint16_t>(apu_internal.apu_pc_ptr - apu_internal.sound_ram);
+}
+// Places the program counter; every address stays inside sound RAM.
+inline void apu_set_pc(std::uint16_t address) {
+    apu_internal.apu_pc_ptr = apu_internal.sound_ram + address;
+}
+
+// Instruction dispatch: handler and scaled cost by opcode.
+using ApuHandler = void (*)();
+extern const ApuHandler apu_handlers[256];
+extern const std::uint8_t apu_base_cycles[256];
+extern std::int32_t apu_scaled_cycles[256];
+
+inline void apu_step() {
+    std::uint8_t* pc = apu_internal.apu_pc_ptr;
+    if (pc - apu_internal.sound_ram < APU_BOOT_AREA) {
+        std::uint8_t opcode = *pc;
+        apu_state.apu_cycles += apu_scaled_cycles[opcode];
+        apu_handlers[opcode]();
+    } else {
+        apu_boot_upload_hle();
+    }
+}
