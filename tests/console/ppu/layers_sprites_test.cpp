@@ -115,6 +115,26 @@ TEST_F(SpriteTest, DrawingMatchesPerPixelModelWithDepth) {
     }
 }
 
+TEST_F(SpriteTest, NoPerLineSpriteOrTileLimit) {
+    // 64 sprites of 16x16 on one line (128 tiles): every one of them is drawn
+    ppu_state.obj_size_select = 3;
+    put_solid_tile(4, sprite_tile_address(0), 1);
+    put_solid_tile(4, sprite_tile_address(1), 1);
+    put_solid_tile(4, sprite_tile_address(16), 1);
+    put_solid_tile(4, sprite_tile_address(17), 1);
+    for (uint32_t n = 0; n < 64; ++n)
+        place(n, int16_t(n * 4), 0, 0, uint8_t(n & 3), uint8_t(n & 7));
+    gfx_setup_obj();
+    set_range(0, 0);
+    for (uint32_t p = 0; p < 4; ++p)
+        gfx_draw_obj(p, 0);
+    // sprite 0 has the highest number, so each column shows the lowest sprite covering it
+    // (sprite n covers columns 4n to 4n + 15)
+    for (uint32_t x = 0; x < 256; x += 4)
+        EXPECT_EQ(at(x, 0), colour(128 + 16 * (x > 12 ? ((x / 4 - 3) & 7) : 0) + 1)) << x;
+    EXPECT_EQ(at(255, 0), colour(128 + 16 * (60 & 7) + 1));
+}
+
 TEST_F(SpriteTest, ListsAndDepthOrder) {
     // oam_first_sprite 10: sprite 10 on top, then 11, and 9 below every other sprite
     ppu_state.oam_first_sprite = 10;
