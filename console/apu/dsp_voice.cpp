@@ -1,0 +1,299 @@
+// Sound DSP voices: BRR decoding, envelope steps, noise, pitch modulation and interpolation.
+
+#include "console/apu/dsp.h"
+
+#include <cstring>
+
+// BRR prediction filters in 1/256: (newest, previous).
+// clang-format off
+static const std::int32_t brr_filters[4][2] = {
+    {0, 0}, {240, 0}, {488, -240}, {460, -208},
+};
+// clang-format on
+
+void sound_decode_brr_block(SoundChannel& ch) {
+    if (ch.block_address > 0xFFF7) {
+        // The block would not fit in sound RAM.
+        ch.last_block = 1;
+        ch.loop_flag = 0;
+        std::memset(ch.decoded, 0, sizeof ch.decoded);
+        return;
+    }
+    const std::uint8_t* block = apu_internal.sound_ram + ch.block_address;
+    const std::uint8_t header = block[0];
+    ch.last_block = header & 1;
+    if (header & 1) ch.loop_flag = (header >> 1) & 1;
+    const std::int32_t a = brr_filters[(header >> 2) & 3][0];
+    const std::int32_t b = brr_filters[(header >> 2) & 3][1];
+    const int shift = header >> 4;
+    std::int32_t p1 = ch.filter_history[0];
+    std::int32_t p2 = ch.filter_history[1];
+    for (int i = 0; i < 16; ++i) {
+        const std::uint8_t byte = block[1 + (i >> 1)];
+        const std::int32_t nibble = (i & 1) ? (byte & 15) : (byte >> 4);
+        const std::int32_t n = (nibble ^ 8) - 8;
+        // p1 and p2 are 16-bit, so neither the products nor the shifted nibble overflow.
+        const std::int32_t s = n * (1 << shift) + (a * p1 + b * p2) / 256;
+        const std::int16_t sample = clamp16(s);
+        ch.decoded[i] = sample;
+        p2 = p1;
+        p1 = sample;
+    }
+    ch.filter_history[0] = p1;
+    ch.filter_history[1] = p2;
+    ch.block_address += 9;
+}
+
+void sound_end_voice(int voice) {
+    SoundChannel& ch = sound_data.channels[voice];
+    const std::uint8_t m = static_cast<std::uint8_t>(1u << voice);
+    ch.envelope_state = ENV_SILENT;
+    ch.envelope_mode = 0;
+    std::uint8_t* regs = apu_state.dsp_regs;
+    regs[DSP_ENDX] |= m;
+    regs[DSP_KON] &= static_cast<std::uint8_t>(~m);
+    regs[DSP_KOF] &= static_cast<std::uint8_t>(~m);
+    apu_state.keyed_voices &= static_cast<std::uint8_t>(~m);
+}
+
+static std::int32_t level_from_fine(std::int64_t fine) {
+    if (fine > INT32_MAX) fine = INT32_MAX;
+    if (fine < INT32_MIN) fine = INT32_MIN;
+    return static_cast<std::int32_t>(fine) >> 24;
+}
+
+static std::int32_t clamp_fine(std::int64_t fine) {
+    return static_cast<std::int32_t>(fine > INT32_MAX ? INT32_MAX
+                                                      : (fine < INT32_MIN ? INT32_MIN : fine));
+}
+
+static void sound_enter_sustain(SoundChannel& ch) {
+    ch.envelope_state = ENV_SUSTAIN;
+    sound_set_envelope_rate(ch, ch.sustain_time, -1, 0);
+}
+
+static void sound_finish_increase(SoundChannel& ch) {
+    ch.envelope_level = 127;
+    ch.fine_level = 0x7F000000;
+    ch.envelope_state = ch.envelope_mode = ENV_DIRECT_GAIN;
+    ch.envelope_target = 0;
+    ch.envelope_direction = -1;
+    ch.envelope_step_rate = 0;
+}
+
+// One due envelope step (accumulator at $10000 or more). Returns false when the voice ends.
+static bool sound_step_envelope(SoundChannel& ch) {
+    const std::uint32_t k = ch.envelope_accumulator >> 16;
+    switch (ch.envelope_state) {
+    case ENV_ATTACK:
+        ch.envelope_accumulator &= 0xFFFF;
+        ch.envelope_level += static_cast<std::int32_t>(2 * k);
+        ch.fine_level = fine_from_level(ch.envelope_level);
+        if (ch.envelope_level >= 126) {
+            ch.envelope_level = 127;
+            ch.fine_level = 0x7F000000;
+            if (ch.sustain_level == 8) {
+                sound_enter_sustain(ch);
+            } else {
+                ch.envelope_state = ENV_DECAY;
+                sound_set_envelope_rate(ch, ch.decay_time, -1,
+                                        static_cast<std::int32_t>((ch.sustain_level * 127) >> 3));
+            }
+        }
+        return true;
+    case ENV_DECAY:
+    case ENV_SUSTAIN:
+    case ENV_EXP_DECREASE: {
+        std::int32_t fine = ch.fine_level;
+        for (; ch.envelope_accumulator >= 0x10000; ch.envelope_accumulator -= 0x10000)
+            fine = (fine >> 8) * 255;
+        ch.fine_level = fine;
+        ch.envelope_level = fine >> 24;
+        if (ch.envelope_state == ENV_DECAY) {
+            if (ch.envelope_level > ch.envelope_target) return true;
+            if (ch.envelope_level <= 0) return false;
+            sound_enter_sustain(ch);
+            return true;
+        }
+        return ch.envelope_level > 0;
+    }
+    case ENV_RELEASE: {
+        ch.envelope_accumulator &= 0xFFFF;
+        const std::int64_t fine = static_cast<std::int64_t>(ch.fine_level) - 0x7F0000LL * k;
+        ch.envelope_level = level_from_fine(fine);
+        ch.fine_level = clamp_fine(fine);
+        return ch.envelope_level > 0;
+    }
+    case ENV_DIRECT_GAIN:
+        ch.envelope_target = 0;
+        ch.envelope_direction = -1;
+        ch.envelope_step_rate = 0;
+        return true;
+    case ENV_LINEAR_INCREASE:
+    case ENV_BENT_INCREASE:
+        if (ch.envelope_state == ENV_LINEAR_INCREASE || ch.envelope_level < 95) {
+            ch.envelope_accumulator &= 0xFFFF;
+            ch.envelope_level += static_cast<std::int32_t>(2 * k);
+            ch.fine_level = fine_from_level(ch.envelope_level >= 126 ? 127 : ch.envelope_level);
+        } else {
+            ch.envelope_accumulator &= 0xFFFF;
+            const std::int64_t fine = static_cast<std::int64_t>(ch.fine_level) + 0x7F0000LL * k;
+            ch.envelope_level = level_from_fine(fine);
+            ch.fine_level = clamp_fine(fine);
+        }
+        if (ch.envelope_level >= 126) sound_finish_increase(ch);
+        return true;
+    case ENV_LINEAR_DECREASE:
+        ch.envelope_accumulator &= 0xFFFF;
+        ch.envelope_level -= static_cast<std::int32_t>(2 * k);
+        ch.fine_level = fine_from_level(ch.envelope_level);
+        return ch.envelope_level > 0;
+    default: return true;
+    }
+}
+
+static std::int32_t sound_modulation[SOUND_BLOCK_FRAMES];
+
+// Renders one voice into the buffers; `echo_input` is null for a voice that does not feed the
+// echo. `feeds_next` when the voice above is pitch-modulated by this one.
+static void sound_render_voice(int voice, bool modulated, bool feeds_next, std::int32_t* mix,
+                               std::int32_t* echo_input) {
+    SoundChannel& ch = sound_data.channels[voice];
+    const std::uint8_t m = static_cast<std::uint8_t>(1u << voice);
+    const std::uint8_t* ram = apu_internal.sound_ram;
+
+    if (ch.decode_pending) {
+        sound_decode_brr_block(ch);
+        ch.decode_pending = 0;
+        ch.current_sample = ch.decoded[0];
+        std::uint32_t position = ch.step >> 16;
+        position = position < 1 ? 1 : (position > 15 ? 15 : position);
+        ch.block_position = position;
+        ch.next_sample = ch.decoded[position];
+        ch.interpolation_step = 0;
+        if (ch.step < 0x10000 && !modulated)
+            ch.interpolation_step = static_cast<std::int32_t>(
+                (static_cast<std::int64_t>(ch.next_sample - ch.current_sample) * ch.step) / 65536);
+    }
+
+    std::int32_t out_l = (ch.left_level * ch.current_sample) / 128;
+    std::int32_t out_r = (ch.right_level * ch.current_sample) / 128;
+
+    for (int f = 0; f < SOUND_BLOCK_FRAMES; ++f) {
+        std::uint32_t s = ch.step;
+        if (modulated) {
+            const std::uint32_t factor =
+                (static_cast<std::uint32_t>(sound_modulation[f]) + 0x800000u) >> 16;
+            s = (factor * ch.step) >> 7;
+        }
+
+        ch.envelope_accumulator += ch.envelope_step_rate;
+        if (ch.envelope_accumulator >= 0x10000) {
+            if (!sound_step_envelope(ch)) {
+                sound_end_voice(voice);
+                if (feeds_next)
+                    std::memset(sound_modulation + f, 0,
+                                (SOUND_BLOCK_FRAMES - f) * sizeof(std::int32_t));
+                return;
+            }
+            sound_update_levels(ch);
+            out_l = (ch.left_level * ch.current_sample) / 128;
+            out_r = (ch.right_level * ch.current_sample) / 128;
+        }
+
+        ch.position_fraction += s;
+        if (ch.position_fraction < 0x10000) {
+            if (ch.interpolation_step != 0) {
+                ch.current_sample =
+                    clamp16(static_cast<std::int64_t>(ch.current_sample) + ch.interpolation_step);
+                out_l = (ch.left_level * ch.current_sample) / 128;
+                out_r = (ch.right_level * ch.current_sample) / 128;
+            }
+        } else {
+            const std::uint32_t k = ch.position_fraction >> 16;
+            ch.position_fraction &= 0xFFFF;
+            ch.block_position += k;
+            ch.current_sample = ch.next_sample;
+            if (ch.block_position < 16) {
+                ch.next_sample = ch.decoded[ch.block_position];
+            } else if (ch.block_position >= 0xFFFFFF) {
+                sound_end_voice(voice);
+                if (feeds_next)
+                    std::memset(sound_modulation + f, 0,
+                                (SOUND_BLOCK_FRAMES - f) * sizeof(std::int32_t));
+                return;
+            } else {
+                // Each pass consumes one block of 16 samples.
+                for (;;) {
+                    ch.block_position -= 16;
+                    if (ch.last_block) {
+                        if (!ch.loop_flag) {
+                            ch.next_sample = ch.current_sample;
+                            ch.block_position = 0xFFFFFF;
+                            break;
+                        }
+                        ch.last_block = 0;
+                        apu_state.dsp_regs[DSP_ENDX] |= m;
+                        const std::uint32_t entry = (apu_state.dsp_regs[DSP_DIR] * 256u +
+                                                     (ch.source_number & 0xFF) * 4u + 2) &
+                                                    0xFFFF;
+                        ch.block_address = static_cast<std::uint32_t>(
+                            ram[entry] | (ram[(entry + 1) & 0xFFFF] << 8));
+                    }
+                    sound_decode_brr_block(ch);
+                    if (ch.block_position < 16) {
+                        ch.next_sample = ch.decoded[ch.block_position];
+                        break;
+                    }
+                }
+            }
+
+            if (ch.voice_kind == 1) {
+                std::uint32_t noise = sound_internal.noise;
+                for (std::uint32_t i = 0; i < k; ++i) {
+                    noise <<= 1;
+                    if (noise & 0x80000000u) noise ^= 0x40001;
+                }
+                sound_internal.noise = noise;
+                ch.interpolation_step = 0;
+                const std::int32_t v = static_cast<std::int32_t>(noise & 0x7FFF);
+                ch.current_sample = static_cast<std::int16_t>((v & 0x4000) ? v - 0x8000 : v);
+            } else if (s < 0x10000 && !modulated) {
+                const std::int64_t d =
+                    static_cast<std::int64_t>(ch.next_sample) - ch.current_sample;
+                ch.current_sample = static_cast<std::int16_t>(ch.current_sample +
+                                                              (d * ch.position_fraction) / 65536);
+                ch.interpolation_step = static_cast<std::int32_t>((d * s) / 65536);
+            } else {
+                ch.interpolation_step = 0;
+            }
+            out_l = (ch.left_level * ch.current_sample) / 128;
+            out_r = (ch.right_level * ch.current_sample) / 128;
+        }
+
+        if (feeds_next) sound_modulation[f] = ch.envelope_level * ch.current_sample;
+        mix[2 * f] += out_l;
+        mix[2 * f + 1] += out_r;
+        if (echo_input) {
+            echo_input[2 * f] += out_l;
+            echo_input[2 * f + 1] += out_r;
+        }
+    }
+}
+
+void sound_mix_stereo(std::int32_t* mix, std::int32_t* echo_input) {
+    const std::uint32_t mod_mask = static_cast<std::uint32_t>(sound_data.pitch_mod_mask) &
+                                   ~apu_state.dsp_regs[DSP_NON] & 0xFEu;
+    const std::uint32_t echo_mask = static_cast<std::uint32_t>(sound_data.echo_mask);
+    for (int n = 0; n < SOUND_VOICES; ++n) {
+        const bool modulated = (mod_mask >> n) & 1;
+        const bool feeds_next = n < SOUND_VOICES - 1 && ((mod_mask >> (n + 1)) & 1);
+        if (sound_data.channels[n].envelope_state == ENV_SILENT) {
+            // The voice above then runs at its own pitch.
+            if (feeds_next) std::memset(sound_modulation, 0, sizeof sound_modulation);
+            continue;
+        }
+        sound_render_voice(n, modulated, feeds_next, mix,
+                           ((echo_mask >> n) & 1) ? echo_input : nullptr);
+    }
+}
