@@ -241,6 +241,8 @@ struct CursorHooks {
 extern CursorHooks g_cursorHooks;
 
 extern bool firstFramePresented;
+// Start-up without the window, the renderer and the screens (tests of the settings path).
+extern bool g_headlessStartUp;
 extern std::unique_ptr<Window> g_mainWindow;
 
 // Creates the window and the renderer; -1 (after the message box for a renderer failure) when

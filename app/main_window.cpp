@@ -55,6 +55,11 @@ float GetFramePeriod() {
 int CreateMainWindow(bool firstStart) {
     SetLanguageSource(CurrentLanguage);
 
+    // A second window (tests) replaces the first; the renderer goes before its context.
+    g_renderer = nullptr;
+    g_glRenderer.reset();
+    g_mainWindow.reset();
+
     WindowOptions options;
     options.width = g_settings.clientWidth;
     options.height = g_settings.clientHeight;

@@ -5,6 +5,7 @@
 #include "ui/ui.h"
 
 bool frontendStarted = false;
+bool g_headlessStartUp = false;
 
 #ifdef NDEBUG
 static const char* const kBuildKind = "Release";
@@ -30,7 +31,7 @@ int AppInit(const std::vector<std::string>& arguments) {
 
     // Main window and renderer.
     const bool firstStart = g_settingsFile == nullptr || g_settingsFile->fromArchive;
-    if (CreateMainWindow(firstStart) != 0) return -1;
+    if (!g_headlessStartUp && CreateMainWindow(firstStart) != 0) return -1;
 
     // Shader programs of the built-in table, sorted by name.
 
@@ -41,16 +42,18 @@ int AppInit(const std::vector<std::string>& arguments) {
     // AudioInit, then MasterVolume = stored volume / 65536 clamped to [0, 1].
 
     // Renderer resized to the window's client size.
-    uint32_t clientWidth = 0, clientHeight = 0;
-    g_mainWindow->GetDrawableSize(clientWidth, clientHeight);
-    g_renderer->Resize(clientWidth, clientHeight);
+    if (g_mainWindow && g_renderer) {
+        uint32_t clientWidth = 0, clientHeight = 0;
+        g_mainWindow->GetDrawableSize(clientWidth, clientHeight);
+        g_renderer->Resize(clientWidth, clientHeight);
+    }
 
     // Fonts "quovels", "tovik", "static", "arial" from "fonts\\%s", registry sorted by name.
 
     SetCurrentGame(static_cast<int>(g_settings.currentGame));
 
     // Every screen built, the splash screen current.
-    CreateMenus();
+    if (!g_headlessStartUp) CreateMenus();
 
     return 0;
 }

@@ -161,6 +161,7 @@ TEST(AppInit, FullScreenFromOptionsAndSettings) {
         {false, false, 0, 0}, {false, false, 1, 1}, {false, false, 7, 7}, {true, false, 0, 1},
         {false, true, 1, 0},  {true, true, 1, 0},   {true, true, 0, 0},
     };
+    g_headlessStartUp = true;
     for (const Case& c : cases) {
         fs::remove_all(root);
         fs::create_directories(root / "HarrowmoorAndDuskvigil");
@@ -188,6 +189,7 @@ TEST(AppInit, FullScreenFromOptionsAndSettings) {
         EXPECT_TRUE(frontendStarted);
         AppShutdown();
     }
+    g_headlessStartUp = false;
     fs::remove_all(root);
     g_settingsFile.reset();
     g_settings = DefaultSettings();

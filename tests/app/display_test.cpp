@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "gfx/gfx.h"
+#include "gfx/gl/gl.h"
+#include "platform/window/window.h"
+#include "ui/ui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kUsageEscape = 41;
+
+struct DrawProbe {
+    int draws = 0;
+    int blackFrames = 0;
+    uint32_t lastWidth = 0;
+    std::vector<uint32_t> actions;
+};
+DrawProbe g_probe;
+
+// Reads the picture back while the background is drawn: right after the frame was cleared.
+class ProbeWidget final : public Widget {
+public:
+    explicit ProbeWidget(uint32_t id) : Widget(id, kWidgetOther) {}
+    void Draw(const WidgetLayout&, bool) override {
+        if (id != 1) return;
+        ++g_probe.draws;
+        g_probe.lastWidth = g_renderer->windowWidth;
+        auto* gl = static_cast<_Renderer*>(g_renderer);
+        std::vector<uint8_t> pixels = gl->ReadPixels();
+        bool black = !pixels.empty();
+        for (size_t i = 0; i < pixels.size() && black; i += 4) {
+            black = pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] == 0;
+        }
+        if (black) ++g_probe.blackFrames;
+    }
+};
+
+class ProbeBackground final : public Menu {
+public:
+    ProbeBackground() : Menu(kBackgroundMenu), m_background(1), m_footer(2) {}
+    bool OnAction(MenuAction action, uint32_t, bool pressed, bool) override {
+        if (pressed) g_probe.actions.push_back(action);
+        return true;
+    }
+    void Layout(uint32_t, WidgetLayout&) override {}
+    Widget* GetWidget(uint32_t id) override {
+        return id == 1 ? &m_background : id == 2 ? &m_footer : nullptr;
+    }
+    void SetFooterHints(bool) override {}
+
+private:
+    ProbeWidget m_background;
+    ProbeWidget m_footer;
+};
+
+// Runs passes until the condition holds; false when it never does.
+template <typename F>
+bool PassUntil(F condition, int passes = 200) {
+    for (int i = 0; i < passes; ++i) {
+        if (!RunFramePass()) return false;
+        if (condition()) return true;
+    }
+    return false;
+}
+
+TEST(MainWindow, OpensDrawsReactsResizesSwitchesAndSavesOnClose) {
+    const fs::path root = fs::temp_directory_path() / ("hd_display_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    rw_path = (root / "HarrowmoorAndDuskvigil").string() + "/";
+    g_settings = DefaultSettings();
+    g_settings.fullScreen = 0;
+    g_settings.clientWidth = 640;
+    g_settings.clientHeight = 360;
+    g_settingsFile = std::make_unique<DataFile>("quovels.cfg", "", UserFile | InUserFolder);
+
+    if (CreateMainWindow(false) != 0) GTEST_SKIP() << "no display for a GL 3.3 window";
+    uint32_t w = 0, h = 0;
+    g_mainWindow->GetDrawableSize(w, h);
+    EXPECT_EQ(w, 640u);
+    EXPECT_EQ(h, 360u);
+    g_renderer->Resize(w, h);
+    RegisterMenuFactory(kBackgroundMenu, [] { return std::unique_ptr<Menu>(new ProbeBackground); });
+    ASSERT_EQ(CreateMenus(), 0);
+
+    // A cleared canvas through the frame loop.
+    ASSERT_TRUE(PassUntil([] { return g_probe.draws >= 3; }));
+    EXPECT_EQ(g_probe.blackFrames, g_probe.draws);
+    EXPECT_TRUE(firstFramePresented || !frontendStarted);
+
+    // Escape reaches the screens as back.
+    PushKeyEventForTest(kUsageEscape, true);
+    PushKeyEventForTest(kUsageEscape, false);
+    ASSERT_TRUE(PassUntil([] { return !g_probe.actions.empty(); }));
+    EXPECT_EQ(g_probe.actions[0], kActionBack);
+
+    // Full screen and back; the settings follow through each present.
+    ASSERT_TRUE(g_mainWindow->SetFullScreen(true));
+    EXPECT_TRUE(PassUntil([] { return g_settings.fullScreen == 1; }));
+    EXPECT_TRUE(
+        PassUntil([] { return g_renderer->windowWidth * g_renderer->windowHeight > 640 * 360; }));
+    ASSERT_TRUE(g_mainWindow->SetFullScreen(false));
+    EXPECT_TRUE(PassUntil([] { return g_settings.fullScreen == 0; }));
+
+    // A resize redraws inside the size message: the pass's last draw already has the new size.
+    PushResizeForTest(*g_mainWindow, 800, 600);
+    ASSERT_TRUE(PassUntil([] { return g_renderer->windowWidth == 800; }));
+    EXPECT_EQ(g_renderer->windowHeight, 600u);
+    EXPECT_EQ(g_probe.lastWidth, 800u);
+
+    // Closing ends the loop; the settings are saved with the window's size.
+    PushCloseForTest();
+    int passes = 0;
+    while (RunFramePass() && ++passes < 100) {
+    }
+    EXPECT_LT(passes, 100);
+    ASSERT_EQ(SaveSettings(), 0);
+    g_settings = DefaultSettings();
+    DataFile saved("quovels.cfg", "", UserFile | InUserFolder);
+    ASSERT_FALSE(saved.fromArchive);
+    ASSERT_TRUE(LoadSettings(saved.data, saved.size));
+    EXPECT_EQ(g_settings.clientWidth, 800u);
+    EXPECT_EQ(g_settings.clientHeight, 600u);
+    EXPECT_EQ(g_settings.fullScreen, 0u);
+
+    RegisterMenuFactory(kBackgroundMenu, nullptr);
+    ResetMenusForTest();
+    g_settingsFile.reset();
+    fs::remove_all(root);
+}
+
+} // namespace
