@@ -1,6 +1,8 @@
 #pragma once
 // Console sound processor: the sound CPU with sound RAM and timers, and the sound DSP.
 
+#include "console/cpu/cpu.h"
+
 #include <cstdint>
 #include <mutex>
 
@@ -67,8 +69,12 @@ void apu_memory_free();
 void apu_reset();
 
 // Brings the sound CPU level with the main CPU's `cycles`; called before every main-CPU instruction
-// and after every DMA transfer. Cheap when the sound CPU is stopped or ahead.
-void apu_execute();
+// and after every DMA transfer. When the sound CPU is stopped or ahead this is one flag test and
+// one comparison; otherwise `apu_execute_steps` runs it until it is ahead or stops.
+void apu_execute_steps();
+inline void apu_execute() {
+    if (apu_internal.apu_executing && apu_state.apu_cycles <= cpu_state.cycles) apu_execute_steps();
+}
 
 // The sound CPU's catch-up inside `cpu_idle_skip` and WAI, after the main CPU's `cycles` was set to
 // `next_event`: runs while `apu_cycles` < `next_event`, at least one step, with `cpu_executing` 0.

@@ -74,6 +74,8 @@ void apu_restore_after_thaw() {
     for (std::uint16_t& target : apu_state.timer_target) {
         if (target == 0 || target > 256) target = 256;
     }
+    emulator_settings.sound_enabled = 1;
+    apu_internal.apu_executing = 1;
 }
 
 // ---- I/O registers ----
@@ -193,9 +195,9 @@ std::uint8_t apu_port_read(std::uint32_t address) {
     return apu_state.out_ports[address & 3];
 }
 
-void apu_execute() {
-    if (!apu_internal.apu_executing || apu_state.apu_cycles > cpu_state.cycles) return;
-    // The cost is charged before each instruction, so this may end one instruction ahead.
+void apu_execute_steps() {
+    // The cost is charged before each instruction, so this may end one instruction ahead; a stop
+    // (SLEEP, STOP, an idle loop, the boot upload's wait) ends it too.
     do {
         apu_step();
     } while (apu_internal.apu_executing && apu_state.apu_cycles <= cpu_state.cycles);
