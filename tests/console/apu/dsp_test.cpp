@@ -892,6 +892,36 @@ TEST_F(Dsp, ModelledDivergencesFromHardware) {
              return apu_state.dsp_regs[DSP_ENDX] == 0x01 &&
                     sound_data.channels[0].envelope_state == 0;
          }},
+        {"a KON while the voice's KOF bit is set waits for a later write and a KOF write",
+         [] {
+             dsp_write(voice_reg(0, DSP_GAIN), 0x7F);
+             dsp_write(DSP_KOF, 0x01);
+             dsp_write(DSP_KON, 0x01);
+             const bool waited = sound_data.channels[0].envelope_state == ENV_SILENT;
+             dsp_write(DSP_EFB, 0);
+             dsp_write(DSP_KOF, 0);
+             return waited && sound_data.channels[0].envelope_state == ENV_DIRECT_GAIN;
+         }},
+        {"samples are interpolated linearly between neighbours, not by the Gaussian table",
+         [] {
+             BrrBlock b = filled_block(CONST_END_LOOP, 0x44);
+             b.data[0] = 0x04; // 0, then 16384
+             put_sample(0, 0x1000, 0x1000, {b});
+             dsp_write(DSP_DIR, DIR_PAGE);
+             start_voice(0, 0, 0x0800);
+             return render_mix()[0] == (126 * ((16384 * 0x5761) / 65536)) / 128;
+         }},
+        {"echo ring entries are not clamped to 16 bits",
+         [] {
+             dsp_write(DSP_EDL, 1);
+             dsp_write(DSP_EFB, 127);
+             dsp_write(voice_reg(0, DSP_FIR), 127);
+             dsp_write(DSP_FLG, 0x00);
+             dsp_write(DSP_EON, 0x01);
+             sound_internal.echo_ring[0] = 1000000;
+             render();
+             return sound_internal.echo_ring[0] > 32767;
+         }},
         {"noise doubles a 32-bit register, XORed with $40001 when bit 31 is set",
          [] {
              put_sample(0, 0x1000, 0x1000, {filled_block(CONST_END_LOOP, 0x00)});
