@@ -7,6 +7,7 @@
 
 #include "console/cpu/cpu.h"
 #include "console/cpu/cpu_private.h"
+#include "platform/platform.h"
 
 static constexpr uint32_t LOROM_HEADER = 0x7FB0;
 static constexpr uint32_t HIROM_HEADER = 0xFFB0;
@@ -204,7 +205,7 @@ int load_rom(const char* path, const uint8_t* image, size_t size) {
     std::memset(m.rom + m.rom_size, 0, ROM_BUFFER_SIZE - m.rom_size);
     if (m.rom_size == 0) {
         // Nothing to map: refuse rather than build maps over an empty image.
-        cpu_log("load_rom: image of %zu bytes refused\n", count);
+        DebugLog("load_rom: image of %zu bytes refused\n", count);
         return -1;
     }
     m.hirom = l < h ? 1 : 0;

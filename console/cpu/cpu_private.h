@@ -19,12 +19,13 @@ struct SoundLockGuard {
 void dma_reset();
 uint8_t hdma_do_line(uint8_t mask);
 
-// One diagnostic line to the debug log.
-void cpu_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 // H-DMA set-up at the wrap of the V counter: the mask from $420C and every enabled channel
 // re-armed at its table start.
 void hdma_frame_setup();
 
 // Idle-skip step 4: cycles jump to next_event and the sound CPU is caught up to it.
 void cpu_skip_to_next_event();
+
+// One pass of the run loop (interrupt delivery, one instruction, the due line event) without the
+// sound lock; false at the end of the frame, which it leaves flagged.
+bool cpu_run_pass();

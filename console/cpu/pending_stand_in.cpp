@@ -1,17 +1,7 @@
 // Stand-ins for routines other subsystems have not provided yet; weak, so the real ones win.
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "console/cpu/cpu.h"
 #include "console/cpu/cpu_private.h"
-
-void cpu_log(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-}
 
 __attribute__((weak)) void dma_reset() {}
 __attribute__((weak)) uint8_t hdma_do_line(uint8_t) {

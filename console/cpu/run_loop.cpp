@@ -49,22 +49,32 @@ static void deliver_interrupts() {
     }
 }
 
+// One pass of the run loop; false when the frame is over.
+static inline bool run_pass() {
+    CpuState& c = cpu_state;
+    apu_execute();
+    if (c.flags) {
+        deliver_interrupts();
+        if (c.flags & FRAME_END) return false;
+    }
+    c.opcode_ptr = c.pc_ptr;
+    const uint8_t opcode = *c.pc_ptr++;
+    c.cycles += c.fetch_speed;
+    cpu_internals.opcode_table->handler[opcode]();
+    keep_pc_in_bank();
+    if (c.cycles >= c.next_event) process_line_event();
+    return true;
+}
+
+bool cpu_run_pass() {
+    return run_pass();
+}
+
 bool run_frame() {
     SoundLockGuard lock;
     CpuState& c = cpu_state;
     if (!c.pc_ptr) return true;
-    for (;;) {
-        apu_execute();
-        if (c.flags) {
-            deliver_interrupts();
-            if (c.flags & FRAME_END) break;
-        }
-        c.opcode_ptr = c.pc_ptr;
-        const uint8_t opcode = *c.pc_ptr++;
-        c.cycles += c.fetch_speed;
-        cpu_internals.opcode_table->handler[opcode]();
-        keep_pc_in_bank();
-        if (c.cycles >= c.next_event) process_line_event();
+    while (run_pass()) {
     }
     cpu_registers.pc = static_cast<uint16_t>(c.pc_ptr - c.pc_base_ptr);
     cpu_pack_flags();

@@ -1,1 +1,274 @@
+// Run loop and scheduler: NMI and IRQ delays, WAI, frame length, H/V timers, idle-loop skipping,
+// reset and the save-RAM flag.
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "console/cpu/cpu.h"
+#include "console/cpu/cpu_private.h"
+#include "tests/console/cpu/cartridge_image.h"
+
+namespace {
+
+constexpr uint16_t NMI_HANDLER = 0xA000;
+constexpr uint16_t IRQ_HANDLER = 0xA100;
+
+// A LoROM image: `code` at $8000, NOPs up to a jump back at $9FFD; NMI and IRQ handlers (both
+// modes) at $A000 and $A100 hold `nmi` and `irq` (default RTI).
+int boot_program(std::initializer_list<uint8_t> code, std::initializer_list<uint8_t> nmi = {0x40},
+                 std::initializer_list<uint8_t> irq = {0x40}, uint8_t country = 1) {
+    ImageOptions options;
+    options.country = country;
+    std::vector<uint8_t> image = make_image(options);
+    std::memset(image.data(), 0xEA, 0x2000);
+    std::memcpy(image.data(), std::data(code), code.size());
+    std::memcpy(image.data() + lorom_offset(NMI_HANDLER), std::data(nmi), nmi.size());
+    std::memcpy(image.data() + lorom_offset(IRQ_HANDLER), std::data(irq), irq.size());
+    // Loop back to $8000 at the end of the NOPs, before the handlers.
+    image[0x1FFD] = 0x4C;
+    image[0x1FFE] = 0x00;
+    image[0x1FFF] = 0x80;
+    for (uint16_t v : {0xFFEA, 0xFFFA}) {
+        image[lorom_offset(v)] = NMI_HANDLER & 0xFF;
+        image[lorom_offset(v) + 1] = NMI_HANDLER >> 8;
+    }
+    for (uint16_t v : {0xFFEE, 0xFFFE}) {
+        image[lorom_offset(v)] = IRQ_HANDLER & 0xFF;
+        image[lorom_offset(v) + 1] = IRQ_HANDLER >> 8;
+    }
+    fix_checksum(image, false);
+    return boot_image(image);
+}
+
+uint16_t opcode_address() {
+    return static_cast<uint16_t>(cpu_state.opcode_ptr - cpu_state.pc_base_ptr);
+}
+
+// Runs passes until `done` or the frame ends; returns the passes run.
+template <typename F>
+int run_until(F done, int limit = 2000000) {
+    int passes = 0;
+    while (passes < limit && cpu_run_pass()) {
+        ++passes;
+        if (done()) break;
+    }
+    return passes;
+}
+
+TEST(RunLoop, ResetState) {
+    ASSERT_EQ(boot_program({0xEA}), 0);
+    EXPECT_EQ(cpu_registers.p, 0x0134);
+    EXPECT_EQ(cpu_registers.s, 0x01FF);
+    EXPECT_EQ(cpu_registers.d, 0);
+    EXPECT_EQ(cpu_current_pc(), 0x008000u);
+    EXPECT_EQ(cpu_internals.opcode_table, &opcode_table_m1x1);
+    EXPECT_EQ(cpu_internals.zero, 1);
+    EXPECT_EQ(console_memory.ram[0x1234], 0x55);
+    EXPECT_EQ(cpu_state.next_event, 1024);
+    EXPECT_EQ(cpu_state.event_kind, HBLANK_START);
+}
+
+TEST(RunLoop, NmiIsEnteredAfterThreeMoreInstructions) {
+    ASSERT_EQ(boot_program({0xEA}), 0);
+    console_memory.reg_shadow[0x4200] = 0x80;
+    const uint32_t vblank = ppu_state.screen_height + 1u;
+    run_until([&] { return cpu_state.v_counter == vblank; });
+    ASSERT_EQ(cpu_state.v_counter, vblank);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(cpu_run_pass());
+        EXPECT_NE(opcode_address(), NMI_HANDLER) << i;
+    }
+    ASSERT_TRUE(cpu_run_pass());
+    EXPECT_EQ(opcode_address(), NMI_HANDLER);
+    EXPECT_EQ(cpu_state.nmi_triggered, 1);
+}
+
+TEST(RunLoop, WaiWithoutNmiWaitsThroughVblankWithNmiResumesAfterIt) {
+    // WAI; INX; back to WAI.
+    const std::initializer_list<uint8_t> program = {0xCB, 0xE8, 0x80, 0xFC};
+    ASSERT_EQ(boot_program(program), 0);
+    cpu_registers.x = 0; // reset keeps the index low bytes
+    run_frame();
+    run_frame();
+    EXPECT_EQ(cpu_registers.x, 0);
+    EXPECT_EQ(cpu_registers.pc, 0x8000);
+    EXPECT_EQ(cpu_state.waiting, 1);
+
+    ASSERT_EQ(boot_program(program), 0);
+    cpu_registers.x = 0;
+    console_memory.reg_shadow[0x4200] = 0x80;
+    run_frame();
+    run_frame();
+    EXPECT_EQ(cpu_registers.x, 2); // one NMI per frame
+    run_frame();
+    EXPECT_EQ(cpu_registers.x, 3);
+}
+
+TEST(RunLoop, IrqWhileMaskedIsTakenRightAfterCli) {
+    // Reset leaves I set. NOPs, then CLI at $8010.
+    ASSERT_EQ(boot_program({0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0x58}), 0);
+    raise_irq(1);
+    run_until([] { return opcode_address() == 0x800A; });
+    EXPECT_EQ(cpu_state.flags & IRQ_PENDING, IRQ_PENDING);
+    EXPECT_EQ(cpu_state.irq_countdown, 0u);
+    ASSERT_TRUE(cpu_run_pass());
+    EXPECT_EQ(opcode_address(), IRQ_HANDLER);
+}
+
+TEST(RunLoop, IrqWithClearedSourcesIsDroppedButReleasesWai) {
+    ASSERT_EQ(boot_program({0x58, 0xCB, 0xE8}), 0); // CLI; WAI; INX
+    cpu_registers.x = 0;
+    cpu_run_pass();
+    cpu_run_pass();
+    ASSERT_EQ(cpu_state.waiting, 1);
+    // Raised with the CPU not waiting (so the delay runs), then its source acknowledged.
+    cpu_state.waiting = 0;
+    raise_irq(1);
+    cpu_state.waiting = 1;
+    cpu_state.irq_sources = 0;
+    std::set<uint16_t> seen;
+    for (int i = 0; i < 6; ++i) {
+        cpu_run_pass();
+        seen.insert(opcode_address());
+    }
+    EXPECT_EQ(seen.count(IRQ_HANDLER), 0u);
+    EXPECT_EQ(cpu_state.flags & IRQ_PENDING, 0u);
+    EXPECT_EQ(cpu_state.waiting, 0);
+    EXPECT_GE(cpu_registers.x, 1);
+}
+
+TEST(RunLoop, FrameLengthNtscAndPal) {
+    for (uint8_t country : {uint8_t{1}, uint8_t{2}}) {
+        ASSERT_EQ(boot_program({0xEA}, {0x40}, {0x40}, country), 0);
+        uint32_t highest = 0;
+        int passes = 0;
+        while (cpu_run_pass()) {
+            highest = std::max(highest, cpu_state.v_counter);
+            ++passes;
+        }
+        EXPECT_EQ(highest, country == 2 ? 312u : 262u);
+        EXPECT_EQ(cpu_state.v_counter, 0u);
+        EXPECT_EQ(cpu_state.flags & FRAME_END, FRAME_END);
+    }
+}
+
+TEST(RunLoop, FrameEndPacksFlagsAndProgramCounter) {
+    // SEC; SED; then NOPs.
+    ASSERT_EQ(boot_program({0x38, 0xF8}), 0);
+    EXPECT_TRUE(run_frame());
+    EXPECT_EQ(cpu_registers.p & (P_C | P_D), P_C | P_D);
+    EXPECT_EQ(cpu_registers.pc, static_cast<uint16_t>(cpu_state.pc_ptr - cpu_state.pc_base_ptr));
+    EXPECT_EQ(cpu_state.flags & FRAME_END, 0u);
+}
+
+// Lines on which the H/V timer IRQ was raised during one frame (acknowledged at once).
+std::vector<uint32_t> timer_irq_lines() {
+    std::vector<uint32_t> lines;
+    cpu_state.flags &= ~FRAME_END;
+    while (cpu_run_pass()) {
+        if (cpu_state.irq_sources) {
+            lines.push_back(cpu_state.v_counter);
+            cpu_state.irq_sources = 0;
+            cpu_state.flags &= ~IRQ_PENDING;
+        }
+    }
+    return lines;
+}
+
+TEST(RunLoop, HTimerWithAndWithoutVTimer) {
+    ASSERT_EQ(boot_program({0xEA}), 0);
+    run_frame();
+    // H position 125 dots = cycle 500; V position line 100; both enabled.
+    bus_set_byte(125, 0x004207);
+    bus_set_byte(0, 0x004208);
+    bus_set_byte(100, 0x004209);
+    bus_set_byte(0, 0x00420A);
+    bus_set_byte(0x30, 0x004200);
+    EXPECT_EQ(timer_irq_lines(), std::vector<uint32_t>{100});
+
+    bus_set_byte(0x10, 0x004200); // H only: every line
+    const std::vector<uint32_t> lines = timer_irq_lines();
+    EXPECT_GE(lines.size(), 262u);
+    EXPECT_LE(lines.size(), 263u);
+    EXPECT_EQ(std::set<uint32_t>(lines.begin(), lines.end()).size(), lines.size());
+
+    bus_set_byte(0x20, 0x004200); // V only: at the end of line 99, as line 100 starts
+    EXPECT_EQ(timer_irq_lines(), std::vector<uint32_t>{100});
+}
+
+// Number of passes in each event interval of lines 10 to 20.
+std::vector<int> passes_per_event() {
+    std::vector<int> counts;
+    int passes = 0;
+    auto event = [] { return cpu_state.v_counter * 4 + cpu_state.event_kind; };
+    uint32_t last = event();
+    while (cpu_run_pass()) {
+        ++passes;
+        if (event() != last) {
+            if (cpu_state.v_counter >= 10 && cpu_state.v_counter < 20) counts.push_back(passes);
+            passes = 0;
+            last = event();
+        }
+    }
+    return counts;
+}
+
+TEST(RunLoop, IdleLoopSkipsAtTheSecondBranchAfterEachEvent) {
+    // loop: LDA $10; BEQ loop
+    ASSERT_EQ(boot_program({0xA5, 0x10, 0xF0, 0xFC}), 0);
+    console_memory.ram[0x10] = 0;
+    for (int count : passes_per_event())
+        EXPECT_EQ(count, 4);
+
+    // loop: INC $10; LDA $11; BEQ loop  never skips (the INC clears the candidate).
+    ASSERT_EQ(boot_program({0xE6, 0x10, 0xA5, 0x11, 0xF0, 0xFA}), 0);
+    console_memory.ram[0x11] = 0;
+    for (int count : passes_per_event())
+        EXPECT_GT(count, 8);
+
+    // With idle skipping off the polling loop runs in full.
+    ASSERT_EQ(boot_program({0xA5, 0x10, 0xF0, 0xFC}), 0);
+    console_memory.ram[0x10] = 0;
+    emulator_settings.idle_skip = 0;
+    for (int count : passes_per_event())
+        EXPECT_GT(count, 8);
+    emulator_settings.idle_skip = 1;
+}
+
+TEST(RunLoop, SaveRamFlagDropsWhenItsTimerRunsOut) {
+    ASSERT_EQ(boot_program({0xCB}), 0);
+    cpu_state.sram_modified = 1;
+    run_frame();
+    EXPECT_EQ(cpu_state.sram_autosave_timer, 60u * 30u);
+    cpu_state.sram_autosave_timer = 2;
+    run_frame();
+    EXPECT_EQ(cpu_state.sram_modified, 1);
+    run_frame();
+    EXPECT_EQ(cpu_state.sram_modified, 0);
+}
+
+TEST(RunLoop, NmiStillWaitingAtLineOneIsDropped) {
+    ASSERT_EQ(boot_program({0xEA}), 0);
+    run_until([] { return cpu_state.v_counter == 262; });
+    cpu_state.flags |= NMI_PENDING;
+    cpu_state.nmi_countdown = 1000000;
+    run_frame();
+    run_until([] { return cpu_state.v_counter == 1; });
+    EXPECT_EQ(cpu_state.flags & NMI_PENDING, 0u);
+}
+
+TEST(RunLoop, RunawayProgramCounterWrapsInsideItsBank) {
+    // JML to $7F:FFFE, where work RAM ends with NOPs: execution continues at $7F:0000.
+    ASSERT_EQ(boot_program({0x5C, 0xFE, 0xFF, 0x7F}), 0);
+    console_memory.ram[0x1FFFE] = 0xEA;
+    console_memory.ram[0x1FFFF] = 0xEA;
+    console_memory.ram[0x10000] = 0xDB; // STP
+    run_frame();
+    EXPECT_EQ(cpu_current_pc(), 0x7F0000u);
+    EXPECT_EQ(cpu_state.flags & CPU_STOPPED, CPU_STOPPED);
+}
+
+} // namespace
