@@ -1,5 +1,7 @@
 // Tiled background layers of modes 0-6: plain, mosaic, offset-per-tile and 512-pixel drawing.
 
+#include <cstring>
+
 #include "console/ppu/layers.h"
 
 // Bits per pixel of BG1-BG4 by mode; 0 = the layer does not exist.
@@ -29,6 +31,9 @@ static void plot_tile(const uint8_t* pixels, uint32_t tile, uint32_t offset, uin
     uint32_t r = row_offset >> 3;
     for (uint32_t n = 0; n < lines; ++n, ++r, offset += rs.pixel_pitch) {
         const uint8_t* row = pixels + ((v_flip ? 7 - (r & 7) : (r & 7)) << 3);
+        uint64_t packed;
+        std::memcpy(&packed, row, 8);
+        if (packed == 0) continue; // a transparent row
         for (uint32_t x = 0; x < 8; ++x) {
             uint8_t p = row[h_flip ? 7 - x : x];
             if (p) target[uint32_t(offset + x)] = uint16_t(colours[p] | flag);
