@@ -289,6 +289,9 @@ void cpu_io_write_register(uint8_t value, uint16_t address);
 void update_h_timer();
 void read_joypads();
 void ppu_reset();
+// After a thaw: brings every field of a restored PpuState into its range (outside input), then
+// marks colours and sprites changed and recomputes the screen colours.
+void ppu_fix_after_thaw();
 void joypad_port_init(JoypadPort* port);
 // Zeroes the five ports and enables ports 1 and 2 (done by memory_init).
 void joypad_ports_init();

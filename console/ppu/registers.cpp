@@ -670,3 +670,78 @@ void ppu_reset() {
         std::memset(reg + 0x1000, 0, 0x1000);
     }
 }
+
+void ppu_fix_after_thaw() {
+    PpuState& s = ppu_state;
+    s.bg_mode &= 7;
+    s.bg3_priority = s.bg_mode == 1 ? s.bg3_priority & 1 : 0;
+    s.brightness &= 15;
+    s.vram_increment_on_high &= 1;
+    if (s.vram_increment != 1 && s.vram_increment != 32 && s.vram_increment != 128)
+        s.vram_increment = 1;
+    if (s.vram_remap_count != 32 && s.vram_remap_count != 64 && s.vram_remap_count != 128) {
+        s.vram_remap_count = 0;
+        s.vram_remap_shift = 0;
+    } else {
+        s.vram_remap_shift = s.vram_remap_count == 32 ? 5 : s.vram_remap_count == 64 ? 6 : 7;
+    }
+    s.vram_remap_mask = uint16_t(s.vram_remap_count ? s.vram_remap_count * 8 - 1 : 0);
+    for (PpuBgRecord& bg : s.bg) {
+        bg.map_base &= 0x7C00;
+        bg.char_base &= 0x7000;
+        bg.map_size &= 3;
+        bg.big_tiles &= 1;
+    }
+    s.cgram_write_toggle &= 1;
+    s.cgram_read_toggle &= 1;
+    for (uint16_t& c : s.cgram)
+        c &= 0x7FFF;
+    s.oam_first_sprite &= 127;
+    for (SpriteEntry& e : s.sprites) {
+        e.h_pos = int16_t((e.h_pos & 0xFF) | ((e.h_pos & 0x100) ? 0xFF00 : 0));
+        e.tile &= 0x1FF;
+        e.v_flip &= 1;
+        e.h_flip &= 1;
+        e.priority &= 3;
+        e.palette &= 7;
+    }
+    s.oam_priority_rotation &= 1;
+    s.oam_address &= 0x1FF;
+    s.saved_oam_address &= 0x1FF;
+    s.oam_write_flags &= 3;
+    s.oam_read_toggle &= 1;
+    s.v_irq_position &= 0x1FF;
+    s.h_irq_position &= 0x1FF;
+    s.h_latch_toggle &= 1;
+    s.v_latch_toggle &= 1;
+    s.screen_height = s.screen_height == 239 ? 239 : 224;
+    s.wram_address &= 0x1FFFF;
+    s.forced_blank &= 1;
+    s.obj_name_base &= 0xC000;
+    s.obj_name_select &= 0x6000;
+    s.obj_size_select &= 7;
+    s.v_irq_enabled &= 1;
+    s.h_irq_enabled &= 1;
+    int32_t line = emulator_settings.line_cycles;
+    if (s.h_timer_position < -1 || s.h_timer_position > line + 1)
+        s.h_timer_position = int16_t(line + 1);
+    if (s.mosaic_size < 1 || s.mosaic_size > 16) s.mosaic_size = 1;
+    s.m7_h_flip &= 1;
+    s.m7_v_flip &= 1;
+    s.m7_repeat &= 3;
+    for (PpuClip& clip : s.clip) {
+        clip.logic &= 3;
+        clip.window1_enabled &= 1;
+        clip.window2_enabled &= 1;
+        clip.window1_inside &= 1;
+        clip.window2_inside &= 1;
+    }
+    for (uint8_t& m : s.bg_mosaic)
+        m &= 1;
+
+    ppu_derived.colours_changed = 1;
+    ppu_derived.sprites_changed = 1;
+    ppu_derived.windows_changed = 1;
+    ppu_derived.direct_colour_stale = 1;
+    apply_brightness();
+}

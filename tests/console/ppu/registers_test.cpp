@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "tests/console/ppu/ppu_fixture.h"
 
 namespace {
@@ -364,6 +366,48 @@ TEST_F(RegistersTest, DmaChannelRegisters) {
     write(0x420B, 0);
     EXPECT_EQ(read(0x420B), 1);
     EXPECT_EQ(read(0x420B), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegistersTest, ThawedStateIsBroughtIntoRange) {
+    std::memset(&ppu_state, 0xFF, sizeof ppu_state);
+    ppu_fix_after_thaw();
+    EXPECT_EQ(ppu_state.screen_height, 224);
+    EXPECT_EQ(ppu_state.bg_mode, 7);
+    EXPECT_EQ(ppu_state.brightness, 15);
+    EXPECT_EQ(ppu_state.vram_increment, 1);
+    EXPECT_EQ(ppu_state.vram_remap_count, 0);
+    EXPECT_EQ(ppu_state.oam_address, 0x1FF);
+    EXPECT_EQ(ppu_state.wram_address, 0x1FFFFu);
+    EXPECT_EQ(ppu_state.mosaic_size, 1);
+    EXPECT_EQ(ppu_state.cgram[7], 0x7FFF);
+    EXPECT_EQ(ppu_state.sprites[3].palette, 7);
+    EXPECT_EQ(ppu_derived.sprites_changed, 1);
+
+    // a whole frame from such a state stays inside the buffers
+    shadow(0x212C) = shadow(0x212D) = 0x1F;
+    shadow(0x2130) = 0x02;
+    shadow(0x2131) = 0x7F;
+    for (uint8_t& b : m_vram)
+        b = uint8_t(&b - m_vram.data());
+    for (uint8_t mode : {0, 1, 2, 3, 4, 5, 6, 7}) {
+        ppu_state.bg_mode = mode;
+        write(0x2133, 0x0D);
+        ppu_state.forced_blank = 0;
+        ppu_start_frame();
+        EXPECT_LE(ppu_derived.rendered_height, 478u);
+        latch_to(ppu_state.screen_height);
+        ppu_vblank();
+    }
+    // remapping values that are consistent survive
+    ppu_state.vram_remap_count = 64;
+    ppu_state.vram_remap_shift = 0;
+    ppu_fix_after_thaw();
+    EXPECT_EQ(ppu_state.vram_remap_shift, 6);
+    EXPECT_EQ(ppu_state.vram_remap_mask, 511);
 }
 
 } // namespace
