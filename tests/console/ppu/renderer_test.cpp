@@ -364,6 +364,26 @@ TEST_F(LayerSceneTest, PseudoHiresHalvesMainAndSub) {
     EXPECT_EQ(pixel(50, 50), ScreenPixel(15 << 11 | 15 << 6));
 }
 
+// With a main colour window the main backdrop is a copy of the sub screen, whose fixed-colour
+// pixels keep their flag and so take colour math against the fixed colour again.
+TEST_F(LayerSceneTest, MainColourWindowCopiesTheSubBackdrop) {
+    write(0x212C, 0x00);
+    write(0x2125, 0x20); // colour window: window 1 enabled
+    write(0x2126, 40);
+    write(0x2127, 80);
+    write(0x2130, 0x80); // black inside the colour window
+    write(0x2131, 0x20); // add, backdrop selected
+    write(0x2132, 0x23); // fixed red 3
+    draw_frame();
+    EXPECT_EQ(ppu_derived.clip_main.count[CLIP_COLOUR], 2u);
+    EXPECT_EQ(pixel(100, 10), ScreenPixel(6 << 11));
+    // the cartridge rule: these games get a black main backdrop instead
+    std::memcpy(console_memory.game_code, "AQTE", 5);
+    write(0x2100, 0x0E);
+    draw_frame();
+    EXPECT_EQ(pixel(100, 10), ScreenPixel(0));
+}
+
 // Where this system departs from the console on purpose: what it gives, and what the hardware
 // gives, for reference when a test program disagrees.
 TEST_F(LayerSceneTest, ExpectedDivergences) {
