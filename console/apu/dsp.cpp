@@ -326,7 +326,7 @@ static void sound_write_flg(std::uint8_t f) {
         regs[DSP_KON] = 0;
         sound_set_echo_delay(regs[DSP_EDL] & 15);
         sound_reset(0);
-        return; // the register stores f as written, like any other
+        return; // apu_set_dsp then stores f as written
     }
     sound_data.echo_writes_enabled = (f & 0x20) ? 0 : 1;
     sound_set_echo_delay(regs[DSP_EDL] & 15);
