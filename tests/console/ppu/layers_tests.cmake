@@ -5,6 +5,7 @@ hd_test(console_ppu_layers_tests
         ${CMAKE_CURRENT_LIST_DIR}/layers_sprites_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/layers_windows_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/layers_mode7_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/layers_frames_test.cpp
     LIBS
         console_ppu
         console_cpu
