@@ -2,6 +2,7 @@
 # Builds everything and runs every test, the format check and the boundary check.
 #   ./test.sh              normal build in build/
 #   SANITIZE=1 ./test.sh   ASan + UBSan build in build-sanitize/
+#   BUILD_DIR=dir ./test.sh   build in dir instead
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup-debian.sh
@@ -12,6 +13,7 @@ if [ "${SANITIZE:-0}" = 1 ]; then
     build=build-sanitize
     flags+=(-DHD_SANITIZE=ON)
 fi
+build=${BUILD_DIR:-$build}
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build"
 
