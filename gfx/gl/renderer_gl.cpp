@@ -80,7 +80,7 @@ _Renderer::_Renderer(Window* window) : m_window(window) {
 
 _Renderer::~_Renderer() {
     if (m_window != nullptr && m_window->IsFullScreen()) m_window->SetFullScreen(false);
-    SetTextureFactory(nullptr);
+    if (ok) SetTextureFactory(nullptr);
     if (m_standIn != 0) glDeleteTextures(1, &m_standIn);
     if (m_indexBuffer != 0) glDeleteBuffers(1, &m_indexBuffer);
     if (m_vertexBuffer != 0) glDeleteBuffers(1, &m_vertexBuffer);

@@ -3,6 +3,19 @@
 std::unique_ptr<Window> GlTest::s_window;
 std::unique_ptr<_Renderer> GlTest::s_renderer;
 
+TEST(GlRenderer, WithoutAContextItIsNotOk) {
+    Renderer* before = g_renderer;
+    {
+        _Renderer r(nullptr);
+        EXPECT_FALSE(r.ok);
+        r.BeginFrame(); // harmless
+        r.Draw();
+        EXPECT_FALSE(r.Present());
+    }
+    EXPECT_EQ(g_renderer, nullptr);
+    g_renderer = before;
+}
+
 TEST_F(GlTest, EveryProgramLinks) {
     ASSERT_EQ(s_renderer->programs.size(), 10u);
     for (Shader* s : s_renderer->programs) {
