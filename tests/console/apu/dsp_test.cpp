@@ -776,6 +776,42 @@ TEST_F(Dsp, ThawRebuildsWorkingState) {
     EXPECT_EQ(sound_data.echo_feedback, 0x20);
 }
 
+TEST_F(Dsp, ThawLeavesStatesTheEmulationMadeUnchanged) {
+    // Every voice kind and envelope in flight, then a thaw of exactly that state: the range
+    // checks must not touch any frozen value the emulation itself produced.
+    put_sample(0, 0x1000, 0x1009,
+               {filled_block(CONST_PLAIN, 0x17), filled_block(CONST_END_LOOP, 0xE3)});
+    dsp_write(DSP_NON, 0x08);
+    dsp_write(DSP_EDL, 5);
+    dsp_write(DSP_EFB, 0x30);
+    dsp_write(voice_reg(2, DSP_FIR), 0x10);
+    dsp_write(DSP_FLG, 0x0C);
+    dsp_write(DSP_EON, 0x21);
+    start_voice(0, 0, 0x1000, 0, 0x8A, 0x2C); // ADSR in attack
+    start_voice(1, 0, 0x0800, 0xE4);          // bent increase
+    start_voice(2, 0, 0x3FFF, 0, 0xFF, 0x7F); // decay, then sustain
+    start_voice(3, 0, 0x1000, 0x40);          // noise, direct gain
+    start_voice(4, 0, 0x2000, 0xB0);          // exponential decrease
+    start_voice(5, 0, 0x0400, 0x40);
+    dsp_write(DSP_KOF, 0x20); // release
+    dsp_write(DSP_PMON, 0x02);
+    render();
+    sound_save_filter_history();
+
+    SoundData before;
+    std::memcpy(&before, &sound_data, sizeof before);
+    sound_fix_after_thaw();
+    for (SoundChannel& ch : before.channels)
+        ch.decode_pending = 1;
+    EXPECT_EQ(std::memcmp(&before, &sound_data, offsetof(SoundData, channels)), 0);
+    for (int n = 0; n < SOUND_VOICES; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(
+            std::memcmp(&before.channels[n], &sound_data.channels[n], offsetof(SoundChannel, step)),
+            0);
+    }
+}
+
 TEST_F(Dsp, ThawKeepsTheGamesMute) {
     apu_state.dsp_regs[DSP_FLG] = 0x40;
     sound_muted = 0;
