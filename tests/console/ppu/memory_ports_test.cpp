@@ -67,6 +67,29 @@ TEST_F(MemoryPortsTest, AddressRemapping) {
     }
 }
 
+TEST_F(MemoryPortsTest, DmaEntryPoints) {
+    // plain low-byte form: bit 15 of the word address is dropped
+    write(0x2115, 0x00);
+    set_vram_address(0x8010);
+    ppu_write_vram_low(0x11);
+    EXPECT_EQ(m_vram[0x0020], 0x11);
+    EXPECT_EQ(ppu_state.vram_address, 0x8011);
+    // remapped forms, stepping after the high byte
+    write(0x2115, 0x84);
+    set_vram_address(0x0021);
+    ppu_write_vram_low_remapped(0x22);
+    ppu_write_vram_high_remapped(0x33);
+    EXPECT_EQ(m_vram[0x0012], 0x22);
+    EXPECT_EQ(m_vram[0x0013], 0x33);
+    EXPECT_EQ(ppu_state.vram_address, 0x0022);
+    // the DMA's direct high-byte path marks the covering slots stale through this call
+    m_state2[0x7FF0 >> 4] = m_state4[0x7FF0 >> 5] = m_state8[0x7FF0 >> 6] = TILE_CONVERTED;
+    ppu_invalidate_vram_byte(0x17FF0);
+    EXPECT_EQ(m_state2[0x7FF0 >> 4], TILE_STALE);
+    EXPECT_EQ(m_state4[0x7FF0 >> 5], TILE_STALE);
+    EXPECT_EQ(m_state8[0x7FF0 >> 6], TILE_STALE);
+}
+
 TEST_F(MemoryPortsTest, ReadPrefetch) {
     for (uint32_t w = 0x1000; w < 0x1004; ++w) {
         m_vram[w * 2] = uint8_t(w);
