@@ -2,23 +2,15 @@
 // the render entry point.
 
 #include "console/apu/dsp.h"
+#include "platform/platform.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 SoundData sound_data;
 SoundInternal sound_internal;
 std::uint8_t sound_muted = 1;
 std::mutex SoundLock;
-
-namespace {
-
-void sound_log(const char* text) {
-    std::fprintf(stderr, "sound: %s\n", text);
-}
-
-} // namespace
 
 // Envelope times in milliseconds.
 // clang-format off
@@ -527,7 +519,7 @@ static bool sound_clamp_thawed() {
 }
 
 void sound_fix_after_thaw() {
-    if (sound_clamp_thawed()) sound_log("thawed sound state out of range, clamped");
+    if (sound_clamp_thawed()) DebugLog("sound: thawed DSP state out of range, clamped");
     const std::uint8_t* regs = dsp_regs();
     sound_data.echo_writes_enabled = (regs[DSP_FLG] & 0x20) ? 0 : 1;
     sound_data.echo_mask_written = regs[DSP_EON];
