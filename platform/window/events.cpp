@@ -77,9 +77,13 @@ const KeyRow* FindUsage(uint32_t usage) {
     return nullptr;
 }
 
+bool IsAltOrF10(const SDL_Keysym& key) {
+    return key.scancode == SDL_SCANCODE_LALT || key.scancode == SDL_SCANCODE_RALT ||
+           key.scancode == SDL_SCANCODE_F10;
+}
+
 bool IsSystemKey(const SDL_Keysym& key) {
-    if (key.scancode == SDL_SCANCODE_LALT || key.scancode == SDL_SCANCODE_RALT) return true;
-    if (key.scancode == SDL_SCANCODE_F10) return true;
+    if (IsAltOrF10(key)) return true;
     // Alt held without Ctrl (Ctrl+Alt is AltGr on many layouts and types characters).
     return (key.mod & KMOD_ALT) != 0 && (key.mod & KMOD_CTRL) == 0;
 }
@@ -102,7 +106,10 @@ bool Translate(Window& window, const SDL_Event& e, WindowEvent& out) {
     case SDL_QUIT: out.type = WindowEventType::Close; return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        if (IsSystemKey(e.key.keysym)) return false;
+        // A release still arrives with Alt held, so that no key stays down.
+        if (e.type == SDL_KEYDOWN ? IsSystemKey(e.key.keysym) : IsAltOrF10(e.key.keysym)) {
+            return false;
+        }
         uint32_t vk = 0, scan = 0;
         if (!TranslateKey(uint32_t(e.key.keysym.scancode), uint32_t(e.key.keysym.sym), vk, scan)) {
             return false;

@@ -21,7 +21,7 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-constexpr uint32_t kUsageEscape = 41;
+constexpr uint32_t kUsageEscape = 41, kUsageF10 = 67, kUsageLeftAlt = 226;
 
 struct DrawProbe {
     int draws = 0;
@@ -101,11 +101,14 @@ TEST(MainWindow, OpensDrawsReactsResizesSwitchesAndSavesOnClose) {
     EXPECT_EQ(g_probe.blackFrames, g_probe.draws);
     EXPECT_TRUE(firstFramePresented || !frontendStarted);
 
-    // Escape reaches the screens as back.
+    // Escape reaches the screens as back; Alt and F10 are system keys and reach nothing.
+    PushKeyEventForTest(kUsageLeftAlt, true);
+    PushKeyEventForTest(kUsageF10, true);
     PushKeyEventForTest(kUsageEscape, true);
     PushKeyEventForTest(kUsageEscape, false);
     ASSERT_TRUE(PassUntil([] { return !g_probe.actions.empty(); }));
-    EXPECT_EQ(g_probe.actions[0], kActionBack);
+    RunFramePass();
+    EXPECT_EQ(g_probe.actions, std::vector<uint32_t>{kActionBack});
 
     // Full screen and back; the settings follow through each present.
     ASSERT_TRUE(g_mainWindow->SetFullScreen(true));
