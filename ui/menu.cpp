@@ -304,7 +304,7 @@ bool IsInGame() {
 }
 
 MenuId CurrentMenuId() {
-    return g_menuTable.current;
+    return g_currentMirror.load(std::memory_order_relaxed);
 }
 MenuId PreviousMenuId() {
     return g_menuTable.previous;

@@ -266,6 +266,7 @@ void DrawMenus();
 // The in-game screen is current and its transition has completed.
 bool IsInGame();
 
+// The current screen; safe to call from the audio thread.
 MenuId CurrentMenuId();
 MenuId PreviousMenuId();
 Menu* GetMenu(MenuId id);
