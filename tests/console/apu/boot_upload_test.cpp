@@ -14,9 +14,9 @@ std::vector<std::uint8_t> pattern(int size, int seed) {
     return data;
 }
 
-using BootUploadTest = SoundCpuTest;
+using SoundCpuBootUploadTest = SoundCpuTest;
 
-TEST_F(BootUploadTest, AfterResetThePortsAnnounceAndTheZeroPageIsClear) {
+TEST_F(SoundCpuBootUploadTest, AfterResetThePortsAnnounceAndTheZeroPageIsClear) {
     UploadHost host;
     ASSERT_TRUE(host.wait_ready());
     EXPECT_EQ(apu_state.boot_upload_state, 3);
@@ -28,7 +28,7 @@ TEST_F(BootUploadTest, AfterResetThePortsAnnounceAndTheZeroPageIsClear) {
     EXPECT_EQ(apu_internal.apu_executing, 0); // waiting for the main CPU
 }
 
-TEST_F(BootUploadTest, UploadsBlocksAndRunsTheProgram) {
+TEST_F(SoundCpuBootUploadTest, UploadsBlocksAndRunsTheProgram) {
     // MOV $F4,#$55; SLEEP
     const std::uint8_t program[] = {0x8F, 0x55, 0xF4, 0xEF};
     std::vector<std::uint8_t> data = pattern(300, 3);
@@ -55,7 +55,7 @@ TEST_F(BootUploadTest, UploadsBlocksAndRunsTheProgram) {
     EXPECT_EQ(apu_internal.apu_executing, 0);
 }
 
-TEST_F(BootUploadTest, StartWithoutAnAddressUsesWhatRamHoldsAtF6F7) {
+TEST_F(SoundCpuBootUploadTest, StartWithoutAnAddressUsesWhatRamHoldsAtF6F7) {
     UploadHost host;
     ASSERT_TRUE(host.wait_ready());
     host.write(1, 1);
@@ -69,7 +69,7 @@ TEST_F(BootUploadTest, StartWithoutAnAddressUsesWhatRamHoldsAtF6F7) {
     EXPECT_EQ(sound_ram()[0xFFFF], 0xFF);
 }
 
-TEST_F(BootUploadTest, PortZeroAgainstTheExpectedIndex) {
+TEST_F(SoundCpuBootUploadTest, PortZeroAgainstTheExpectedIndex) {
     struct Case {
         int ahead; // port 0 minus the next expected index
         bool new_block;
@@ -98,7 +98,7 @@ TEST_F(BootUploadTest, PortZeroAgainstTheExpectedIndex) {
     }
 }
 
-TEST_F(BootUploadTest, EndOfUploadJumpsToTheAddressInPortsTwoAndThree) {
+TEST_F(SoundCpuBootUploadTest, EndOfUploadJumpsToTheAddressInPortsTwoAndThree) {
     UploadHost host;
     ASSERT_TRUE(host.wait_ready());
     const std::uint8_t nop[] = {0x00};
@@ -111,7 +111,7 @@ TEST_F(BootUploadTest, EndOfUploadJumpsToTheAddressInPortsTwoAndThree) {
     EXPECT_LT(apu_pc_offset(), 0xFFC0);
 }
 
-TEST_F(BootUploadTest, FrozenInTheByteTransferContinuesAfterAThaw) {
+TEST_F(SoundCpuBootUploadTest, FrozenInTheByteTransferContinuesAfterAThaw) {
     std::vector<std::uint8_t> data = pattern(40, 9);
     UploadHost host;
     ASSERT_TRUE(host.wait_ready());
@@ -141,7 +141,7 @@ TEST_F(BootUploadTest, FrozenInTheByteTransferContinuesAfterAThaw) {
 
 // The boot area entered after the upload ended, or a thawed state outside 1-8, restarts the
 // handshake instead of looping without advancing any clock.
-TEST_F(BootUploadTest, BootAreaWithAFinishedOrInvalidStateRestartsTheHandshake) {
+TEST_F(SoundCpuBootUploadTest, BootAreaWithAFinishedOrInvalidStateRestartsTheHandshake) {
     struct Case {
         std::uint8_t state;
         std::uint16_t pc;
@@ -160,7 +160,7 @@ TEST_F(BootUploadTest, BootAreaWithAFinishedOrInvalidStateRestartsTheHandshake) 
     }
 }
 
-TEST_F(BootUploadTest, UploadEndingAtTheBootAreaReceivesAnotherUpload) {
+TEST_F(SoundCpuBootUploadTest, UploadEndingAtTheBootAreaReceivesAnotherUpload) {
     UploadHost host;
     ASSERT_TRUE(host.wait_ready());
     const std::uint8_t byte[] = {0x42};
@@ -171,7 +171,7 @@ TEST_F(BootUploadTest, UploadEndingAtTheBootAreaReceivesAnotherUpload) {
     EXPECT_EQ(sound_ram()[0x0201], 0x42);
 }
 
-TEST_F(BootUploadTest, WaitInsideTheMainCpuIdleCatchUpMovesBothClocks) {
+TEST_F(SoundCpuBootUploadTest, WaitInsideTheMainCpuIdleCatchUpMovesBothClocks) {
     UploadHost host;
     ASSERT_TRUE(host.wait_ready()); // state 3, waiting for $CC
     apu_internal.apu_executing = 1;

@@ -565,10 +565,10 @@ const std::vector<InstructionCase> kInstructionCases = {
      0x0403},
 };
 
-class InstructionTest : public SoundCpuTest,
-                        public ::testing::WithParamInterface<InstructionCase> {};
+class SoundCpuInstructionTest : public SoundCpuTest,
+                                public ::testing::WithParamInterface<InstructionCase> {};
 
-TEST_P(InstructionTest, ResultFlagsCyclesAndLength) {
+TEST_P(SoundCpuInstructionTest, ResultFlagsCyclesAndLength) {
     const InstructionCase& c = GetParam();
     for (std::size_t i = 0; i < c.code.size(); ++i)
         sound_ram()[ORIGIN + i] = c.code[i];
@@ -598,7 +598,8 @@ std::string case_name(const ::testing::TestParamInfo<InstructionCase>& info) {
     return name + "_" + std::to_string(info.index);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InstructionTest, ::testing::ValuesIn(kInstructionCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Table, SoundCpuInstructionTest, ::testing::ValuesIn(kInstructionCases),
+                         case_name);
 
 // Instruction lengths in bytes, laid out by opcode.
 // clang-format off
