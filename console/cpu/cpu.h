@@ -124,6 +124,9 @@ enum LineEventKind : uint8_t {
 bool run_frame();
 // Handles the event in event_kind and schedules the next one.
 void process_line_event();
+// Chooses next_event and event_kind as the scheduler does after handling an event of `kind`,
+// with an H-timer event only after cycle `previous` (the thaw uses this too).
+void cpu_schedule_next_event(uint8_t kind, int32_t previous);
 // Source 1 H timer, 2 V timer.
 void raise_irq(uint8_t source);
 // Called by taken branches and WAI.

@@ -145,7 +145,7 @@ static void line_end() {
 }
 
 // The next event after `kind`, with the H timer in between when it is due on this line.
-static void schedule_next_event(uint8_t kind, int32_t previous) {
+void cpu_schedule_next_event(uint8_t kind, int32_t previous) {
     CpuState& c = cpu_state;
     uint8_t next_kind;
     int32_t next;
@@ -187,7 +187,7 @@ void process_line_event() {
         previous = -1;
         break;
     }
-    schedule_next_event(kind, previous);
+    cpu_schedule_next_event(kind, previous);
 }
 
 void cpu_skip_to_next_event() {

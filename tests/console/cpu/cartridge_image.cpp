@@ -53,7 +53,11 @@ std::vector<uint8_t> make_image(const ImageOptions& o) {
 }
 
 int boot_image(const std::vector<uint8_t>& image) {
-    init_console_memory();
+    static bool started = [] {
+        init_console_memory();
+        return true;
+    }();
+    (void)started;
     if (!memory_init()) return -100;
     return load_rom(nullptr, image.data(), image.size());
 }
@@ -79,4 +83,21 @@ int32_t step() {
 void steps(int n) {
     for (int i = 0; i < n; ++i)
         step();
+}
+
+void place_code(std::initializer_list<uint8_t> code, bool m16, bool x16, bool emulation,
+                uint16_t at) {
+    if (code.size()) std::memcpy(console_memory.ram + at, std::data(code), code.size());
+    cpu_registers.p =
+        static_cast<uint16_t>((emulation ? P_E : 0) | (m16 ? 0 : P_M) | (x16 ? 0 : P_X) | P_I);
+    cpu_registers.pb = 0;
+    cpu_internals.pb_base = 0;
+    cpu_choose_opcode_table();
+    bus_set_pc_base(at);
+    cpu_state.cycles = 0;
+}
+
+uint8_t packed_flags() {
+    cpu_pack_flags();
+    return static_cast<uint8_t>(cpu_registers.p);
 }

@@ -31,6 +31,12 @@ inline size_t lorom_offset(uint16_t address) {
 int boot_lorom(std::initializer_list<uint8_t> code, ImageOptions options = {});
 int boot_image(const std::vector<uint8_t>& image);
 
+// Places code in work RAM at `at` (bank 0), the program counter on it and the given widths.
+void place_code(std::initializer_list<uint8_t> code, bool m16 = false, bool x16 = false,
+                bool emulation = false, uint16_t at = 0x0200);
+// The status byte with the unpacked flags packed in.
+uint8_t packed_flags();
+
 // Fetches and runs one instruction exactly as the run loop does; returns the cycles it took.
 int32_t step();
 // Runs n instructions.

@@ -169,8 +169,7 @@ TEST(Cartridge, TinyAndHugeImagesAreRefusedOrCut) {
 }
 
 TEST(Cartridge, LoadsFromFileOrReportsUnreadable) {
-    init_console_memory();
-    ASSERT_TRUE(memory_init());
+    ASSERT_EQ(boot_image(make_image(ImageOptions{})), 0);
     EXPECT_EQ(load_rom("/nonexistent/cartridge.sfc", nullptr, 0), -1);
 
     const std::vector<uint8_t> image = make_image(ImageOptions{});

@@ -28,23 +28,12 @@ protected:
         ASSERT_EQ(boot_image(image), 0);
     }
 
-    // Places code in work RAM and the program counter on it, with the given widths.
-    void load(std::initializer_list<uint8_t> code, bool m16 = false, bool x16 = false,
-              bool emulation = false, uint16_t at = CODE) {
-        std::memcpy(console_memory.ram + at, std::data(code), code.size());
-        cpu_registers.p =
-            static_cast<uint16_t>((emulation ? P_E : 0) | (m16 ? 0 : P_M) | (x16 ? 0 : P_X) | P_I);
-        cpu_registers.pb = 0;
-        cpu_internals.pb_base = 0;
-        cpu_choose_opcode_table();
-        bus_set_pc_base(at);
-        cpu_state.cycles = 0;
+    static void load(std::initializer_list<uint8_t> code, bool m16 = false, bool x16 = false,
+                     bool emulation = false, uint16_t at = CODE) {
+        place_code(code, m16, x16, emulation, at);
     }
 
-    static uint8_t flags() {
-        cpu_pack_flags();
-        return static_cast<uint8_t>(cpu_registers.p);
-    }
+    static uint8_t flags() { return packed_flags(); }
 
     static uint16_t pc() { return static_cast<uint16_t>(cpu_current_pc()); }
 
