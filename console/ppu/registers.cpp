@@ -53,6 +53,14 @@ static void set_window_nibbles(uint32_t first_layer, uint8_t value) {
     ppu_derived.windows_changed = 1;
 }
 
+// The sprite on top of the rotation; the sprite lists follow it from the next drawn line.
+static void set_first_sprite(uint32_t sprite) {
+    if (ppu_state.oam_first_sprite == sprite) return;
+    flush_pending_lines();
+    ppu_state.oam_first_sprite = uint8_t(sprite);
+    ppu_derived.sprites_changed = 1;
+}
+
 static void write_vram_increment(uint8_t value) {
     static const uint8_t increments[4] = {1, 32, 128, 128};
     ppu_state.vram_increment_on_high = value >> 7;
@@ -103,11 +111,11 @@ void ppu_write_register(uint8_t value, uint16_t address) {
         s.saved_oam_address = value;
         s.oam_write_flags = 2;
         s.oam_read_toggle = 0;
-        if (s.oam_priority_rotation) s.oam_first_sprite = value & 127;
+        if (s.oam_priority_rotation) set_first_sprite(value & 127);
         break;
     case 0x2103:
         s.oam_priority_rotation = value >> 7;
-        if (s.oam_priority_rotation) s.oam_first_sprite = s.oam_address & 127;
+        if (s.oam_priority_rotation) set_first_sprite(s.oam_address & 127);
         if (s.oam_write_flags & 2)
             s.oam_address = uint16_t((s.oam_address & 0xFF) | (value & 1) << 8);
         s.oam_write_flags = 0;

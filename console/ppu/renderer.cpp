@@ -434,7 +434,10 @@ void ppu_vblank() {
     set_normal_pitches();
     d.colours_changed = 0;
     if (present_frame) present_frame(d.rendered_width, d.rendered_height, FRAME_PITCH_BYTES);
-    ppu_state.oam_first_sprite = 0;
+    if (ppu_state.oam_first_sprite != 0) {
+        ppu_state.oam_first_sprite = 0;
+        d.sprites_changed = 1;
+    }
     d.hdma_mask = 0;
     if (const uint8_t* reg = shadow()) {
         ppu_state.forced_blank = reg[0x2100] >> 7;

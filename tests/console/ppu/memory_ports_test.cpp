@@ -182,11 +182,19 @@ TEST_F(MemoryPortsTest, SpriteMemoryBoundsAndLatches) {
     EXPECT_EQ(read(0x2138), 0);
     EXPECT_EQ(ppu_state.oam_address, 0);
 
-    // priority rotation takes the sprite from the address
+    // priority rotation takes the sprite from the address, and the sprite lists follow it
+    ppu_derived.sprites_changed = 0;
     write(0x2102, 0x8A);
     write(0x2103, 0x80);
     EXPECT_EQ(ppu_state.oam_first_sprite, 0x0A);
     EXPECT_EQ(read(0x2103), 0x80);
+    EXPECT_EQ(ppu_derived.sprites_changed, 1);
+    ppu_derived.sprites_changed = 0;
+    write(0x2102, 0x0A);
+    EXPECT_EQ(ppu_derived.sprites_changed, 0);
+    ppu_vblank(); // back to sprite 0 for the next frame
+    EXPECT_EQ(ppu_state.oam_first_sprite, 0);
+    EXPECT_EQ(ppu_derived.sprites_changed, 1);
 }
 
 TEST_F(MemoryPortsTest, PaletteLatches) {
