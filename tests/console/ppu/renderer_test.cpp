@@ -333,6 +333,39 @@ TEST_F(LayerSceneTest, LayerOrderOfMode1) {
     }
 }
 
+TEST_F(LayerSceneTest, LayerOrderOfMode0) {
+    // all four layers 2 bpp from word $2000, each with its own 32 colours
+    write(0x210A, 0x1C); // BG4 map at word $1C00
+    write(0x210B, 0x22);
+    write(0x210C, 0x22);
+    write(0x2105, 0x00);
+    set_colour(41, 0x03E0); // BG2 palette 2
+    set_colour(69, 0x7C00); // BG3 palette 1
+    set_colour(97, 0x7FFF); // BG4 palette 0
+    const ScreenPixel white = 0xFFDF;
+    struct Case {
+        uint8_t layers;
+        int bg1, bg2, bg3, bg4;
+        ScreenPixel expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0x0C, 0, 0, 1, 1, blue(), "BG3 hi over BG4 hi"},
+        {0x0C, 0, 0, 0, 1, white, "BG4 hi over BG3 lo"},
+        {0x0C, 0, 0, 0, 0, blue(), "BG3 lo over BG4 lo"},
+        {0x06, 0, 0, 1, 0, green(), "BG2 lo over BG3 hi"},
+        {0x03, 0, 1, 0, 0, green(), "BG2 hi over BG1 lo"},
+        {0x09, 0, 0, 0, 1, red(), "BG1 lo over BG4 hi"},
+    };
+    for (const Case& c : cases) {
+        set_priorities(c.bg1, c.bg2, c.bg3);
+        fill_map(0x1C00, uint16_t(0x0001 | c.bg4 << 13));
+        write(0x212C, c.layers);
+        draw_frame();
+        EXPECT_EQ(pixel(100, 100), c.expected) << c.what;
+    }
+}
+
 TEST_F(LayerSceneTest, ColourWindowBlackEverywhere) {
     set_priorities(0, 0, 0);
     write(0x212C, 0x07);
