@@ -1,4 +1,5 @@
 #include <cstring>
+#include <random>
 
 #include "tests/console/ppu/ppu_fixture.h"
 
@@ -408,6 +409,36 @@ TEST_F(RegistersTest, ThawedStateIsBroughtIntoRange) {
     ppu_fix_after_thaw();
     EXPECT_EQ(ppu_state.vram_remap_shift, 6);
     EXPECT_EQ(ppu_state.vram_remap_mask, 511);
+}
+
+} // namespace
+
+namespace {
+
+// Whatever a program writes, reading and drawing stay inside the buffers (run under ASan/UBSan).
+TEST_F(RegistersTest, RandomRegisterTrafficStaysInBounds) {
+    std::mt19937 random(2024);
+    for (uint8_t& b : m_vram)
+        b = uint8_t(random());
+    for (int frame = 0; frame < 6; ++frame) {
+        ppu_state.forced_blank = 0;
+        ppu_start_frame();
+        for (uint32_t line = 1; line <= 239; ++line) {
+            for (int k = 0; k < 40; ++k) {
+                uint16_t address = random() % 3 == 0 ? uint16_t(0x4200 + random() % 0x200)
+                                                     : uint16_t(0x2100 + random() % 0x100);
+                if (address == 0x420B) continue; // DMA needs a mapped cartridge
+                if (random() % 4 == 0)
+                    (void)read(address);
+                else
+                    write(address, uint8_t(random()));
+            }
+            if (line <= ppu_state.screen_height) ppu_latch_line(line);
+        }
+        ppu_vblank();
+        EXPECT_LE(ppu_derived.rendered_height, 478u);
+        EXPECT_LE(ppu_derived.rendered_width, 512u);
+    }
 }
 
 } // namespace
