@@ -34,6 +34,7 @@ int AppInit(const std::vector<std::string>& arguments) {
     if (!g_headlessStartUp && CreateMainWindow(firstStart) != 0) return -1;
 
     // Shader programs of the built-in table, sorted by name.
+    if (g_renderer != nullptr) CreateShaderPrograms(*g_renderer);
 
     // Both global fades to 1.0 without animation.
     FadeStartA(1.0f, 0.0f);
@@ -49,6 +50,7 @@ int AppInit(const std::vector<std::string>& arguments) {
     }
 
     // Fonts "quovels", "tovik", "static", "arial" from "fonts\\%s", registry sorted by name.
+    if (g_renderer != nullptr) LoadFonts(CreateFontTexture);
 
     SetCurrentGame(static_cast<int>(g_settings.currentGame));
 
