@@ -315,9 +315,9 @@ static inline std::uint8_t read_bit() {
 
 // ---- handlers, by opcode ----
 
-static void spc_op_00() {
+static void spc_op_00() { // NOP
     advance(1);
-} // NOP
+}
 static void spc_op_01() {
     tcall(0);
 }
@@ -373,9 +373,9 @@ static void spc_op_0f() { // BRK
     apu_set_pc(vector_under_boot(0x20));
 }
 
-static void spc_op_10() {
+static void spc_op_10() { // BPL
     branch_if(!(apu_internal.zero & 0x80), operand1(), 2, true);
-} // BPL
+}
 static void spc_op_11() {
     tcall(1);
 }
@@ -478,17 +478,17 @@ static void spc_op_2d() { // PUSH A
     push(reg_a());
     advance(1);
 }
-static void spc_op_2e() {
+static void spc_op_2e() { // CBNE dp,rel
     branch_if(reg_a() != read_dp(), operand2(), 3, true);
-} // CBNE dp,rel
+}
 static void spc_op_2f() { // BRA
     apu_set_pc(
         static_cast<std::uint16_t>(apu_pc_offset() + 2 + static_cast<std::int8_t>(operand1())));
 }
 
-static void spc_op_30() {
+static void spc_op_30() { // BMI
     branch_if(apu_internal.zero & 0x80, operand1(), 2, true);
-} // BMI
+}
 static void spc_op_31() {
     tcall(3);
 }
@@ -603,9 +603,9 @@ static void spc_op_4f() { // PCALL up
     apu_set_pc(static_cast<std::uint16_t>(0xFF00 + up));
 }
 
-static void spc_op_50() {
+static void spc_op_50() { // BVC
     branch_if(!apu_internal.overflow, operand1(), 2, false);
-} // BVC
+}
 static void spc_op_51() {
     tcall(5);
 }
@@ -654,9 +654,9 @@ static void spc_op_5e() { // CMP Y,!abs
     apu_cmp(reg_y(), read_abs());
     advance(3);
 }
-static void spc_op_5f() {
+static void spc_op_5f() { // JMP !abs
     apu_set_pc(operand_word());
-} // JMP !abs
+}
 
 static void spc_op_60() { // CLRC
     apu_internal.carry = 0;
@@ -714,9 +714,9 @@ static void spc_op_6f() { // RET
     apu_set_pc(apu_registers.pc);
 }
 
-static void spc_op_70() {
+static void spc_op_70() { // BVS
     branch_if(apu_internal.overflow, operand1(), 2, false);
-} // BVS
+}
 static void spc_op_71() {
     tcall(7);
 }
@@ -830,9 +830,9 @@ static void spc_op_8f() { // MOV dp,#imm (the destination is not read)
     advance(3);
 }
 
-static void spc_op_90() {
+static void spc_op_90() { // BCC
     branch_if(!apu_internal.carry, operand1(), 2, true);
-} // BCC
+}
 static void spc_op_91() {
     tcall(9);
 }
@@ -958,9 +958,9 @@ static void spc_op_af() { // MOV (X)+,A
     advance(1);
 }
 
-static void spc_op_b0() {
+static void spc_op_b0() { // BCS
     branch_if(apu_internal.carry, operand1(), 2, true);
-} // BCS
+}
 static void spc_op_b1() {
     tcall(11);
 }
@@ -1088,9 +1088,9 @@ static void spc_op_cf() { // MUL YA
     advance(1);
 }
 
-static void spc_op_d0() {
+static void spc_op_d0() { // BNE
     branch_if(apu_internal.zero != 0, operand1(), 2, true);
-} // BNE
+}
 static void spc_op_d1() {
     tcall(13);
 }
@@ -1140,9 +1140,9 @@ static void spc_op_dd() { // MOV A,Y
     set_a(apu_load(reg_y()));
     advance(1);
 }
-static void spc_op_de() {
+static void spc_op_de() { // CBNE dp+X,rel
     branch_if(reg_a() != read_dpx(), operand2(), 3, true);
-} // CBNE dp+X,rel
+}
 static void spc_op_df() { // DAA A
     std::uint8_t a = reg_a();
     bool h = apu_registers.psw & 0x08;
@@ -1222,9 +1222,9 @@ static void spc_op_ef_ff() { // SLEEP, STOP: the sound CPU stops until something
     apu_internal.apu_executing = 0;
 }
 
-static void spc_op_f0() {
+static void spc_op_f0() { // BEQ
     branch_if(apu_internal.zero == 0, operand1(), 2, true);
-} // BEQ
+}
 static void spc_op_f1() {
     tcall(15);
 }

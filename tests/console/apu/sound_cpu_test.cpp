@@ -721,6 +721,8 @@ TEST_F(SoundCpuTest, TcallAndBrkTakeVectorsFromTheRamUnderTheBootImage) {
     load(ORIGIN, {0x01}); // TCALL 0
     step();
     EXPECT_EQ(apu_pc_offset(), 0x0700);
+    EXPECT_EQ(sound_ram()[0x01FE], 0x01); // return address $0401
+    EXPECT_EQ(sound_ram()[0x01FF], 0x04);
 
     load(ORIGIN, {0x0F}); // BRK
     apu_registers.sp = 0xEF;

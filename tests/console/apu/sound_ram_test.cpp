@@ -76,6 +76,18 @@ TEST_F(SoundCpuTest, TimerStepsPerScanline) {
     EXPECT_EQ(apu_internal.wait_counter, 3u + 20u);
 }
 
+TEST_F(SoundCpuTest, TimerTargetLoweredBelowTheCountFiresAtTheNextStep) {
+    apu_set_byte(10, 0x00FA);
+    apu_set_byte(0x01, 0x00F1);
+    for (std::uint32_t line = 1; line <= 9; line += 2)
+        apu_tick_timers(line);
+    ASSERT_EQ(apu_state.timer_count[0], 5);
+    apu_set_byte(3, 0x00FA);
+    apu_tick_timers(11);
+    EXPECT_EQ(sound_ram()[0xFD], 1);
+    EXPECT_EQ(apu_state.timer_count[0], 0);
+}
+
 TEST_F(SoundCpuTest, TimerOutputWakesTheSoundCpu) {
     apu_set_byte(1, 0x00FA);
     apu_set_byte(0x01, 0x00F1);
@@ -115,8 +127,10 @@ TEST_F(SoundCpuTest, PortsSeenFromBothSides) {
     EXPECT_EQ(apu_get_byte(0x00F4), 0);
     EXPECT_EQ(apu_get_byte(0x00F5), 0);
     EXPECT_EQ(apu_get_byte(0x00F6), 0x78);
+    apu_port_write(0x2143, 0x9A);
     apu_set_byte(0x20 | 0x80, 0x00F1);
     EXPECT_EQ(apu_get_byte(0x00F6), 0);
+    EXPECT_EQ(apu_get_byte(0x00F7), 0);
     EXPECT_EQ(apu_port_read(0x2140), 0x34);
 }
 
