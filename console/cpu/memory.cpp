@@ -242,6 +242,8 @@ void bus_set_pc_base(uint32_t address) {
 }
 
 void bus_apply_fast_rom_speed(uint32_t speed) {
+    // Only 6 and 8 exist; a thawed state may carry anything else.
+    if (speed != 6) speed = 8;
     cpu_state.fast_rom_speed = speed;
     for (int block = 0x800; block < MAP_BLOCKS; ++block)
         if (console_memory.block_is_rom[block])

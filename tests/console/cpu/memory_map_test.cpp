@@ -178,6 +178,11 @@ TEST(MemoryMap, FastRomSpeedAppliesToUpperRomOnly) {
     EXPECT_EQ(cpu_state.fetch_speed, 8u);
     bus_set_byte(0, 0x00420D);
     EXPECT_EQ(timed_read(0x808000, &value), 8);
+
+    // A speed from a thawed state other than 6 means 8: never a free fetch.
+    bus_apply_fast_rom_speed(256);
+    EXPECT_EQ(cpu_state.fast_rom_speed, 8u);
+    EXPECT_EQ(timed_read(0x808000, &value), 8);
 }
 
 TEST(MemoryMap, PeekAndPokeKeepCyclesAndIdleAddress) {
