@@ -564,6 +564,20 @@ TEST_F(Cpu, BlockMoves) {
     }
 }
 
+// An interrupt between two executions returns to the block move, which then carries on.
+TEST_F(Cpu, InterruptBetweenBlockMoveExecutions) {
+    load({0x54, 0x7E, 0x7E}, true, true);
+    cpu_registers.a = 2;
+    cpu_registers.x = 0x1000;
+    cpu_registers.y = 0x1100;
+    cpu_registers.s = 0x1FF;
+    step();
+    cpu_irq();
+    EXPECT_EQ(console_memory.ram[0x1FE], CODE >> 8);
+    EXPECT_EQ(console_memory.ram[0x1FD], CODE & 0xFF);
+    EXPECT_EQ(cpu_registers.a, 1);
+}
+
 TEST_F(Cpu, BranchSkipAfterSoundPortReadWithSoundOff) {
     // Backward BNE falls through even with Z clear; a forward one tests Z.
     load({0xEA, 0xD0, 0xFD});
