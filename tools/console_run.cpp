@@ -54,6 +54,7 @@ const char* const HELP_TEXT =
     "  --ram FILE            write work RAM (128 KiB) at the end of the run\n"
     "  --no-idle-skip        turn idle-loop skipping off\n"
     "  --hash                print one line: ram HASH frame HASH sound HASH (64-bit FNV-1a)\n"
+    "  --regs                print the CPU registers at the end of the run\n"
     "  --help                show this text\n"
     "\n"
     "Exit status: 0 finished, 1 --until-ram not met within the frame limit,\n"
@@ -79,6 +80,7 @@ struct Options {
     std::string ram_path;
     bool idle_skip = true;
     bool hash = false;
+    bool regs = false;
     std::string image_path;
 };
 
@@ -265,6 +267,8 @@ int parse_arguments(int argc, char** argv, Options& options, bool& help) {
             options.idle_skip = false;
         } else if (arg == "--hash") {
             options.hash = true;
+        } else if (arg == "--regs") {
+            options.regs = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             log_line("unknown option %s", arg.c_str());
             return EXIT_BAD_ARGUMENTS;
@@ -439,6 +443,11 @@ int main(int argc, char** argv) {
         const uint64_t sound_hash = fnv1a(sound.data(), sound.size() * sizeof(int16_t));
         std::printf("ram %016" PRIx64 " frame %016" PRIx64 " sound %016" PRIx64 "\n", ram_hash,
                     frame_hash, sound_hash);
+    }
+    if (options.regs) {
+        const CpuRegisters& r = cpu_registers;
+        std::printf("pc %02X:%04X a %04X x %04X y %04X s %04X d %04X db %02X p %03X v %u\n", r.pb,
+                    r.pc, r.a, r.x, r.y, r.s, r.d, r.db, r.p, cpu_state.v_counter);
     }
     memory_free();
     return status;

@@ -1,20 +1,46 @@
 # Runs one console test program through the headless runner and checks its expectation file.
 # Variables: RUNNER, IMAGE, EXPECT, WORK (a scratch folder), IDLE_SKIP (on/off, optional).
-# Expectation lines: `frames N`, `ram ADDR VALUE` (a 16-bit little-endian word of work RAM, hex).
+# Expectation lines: `frames N`, `ram ADDR VALUE` (a 16-bit little-endian word of work RAM, hex),
+# `input FILE` (a joypad script beside the expectation file), `known-gap TEXT` (read by
+# CMakeLists.txt: the program is expected to fail until the gap is closed).
 file(STRINGS ${EXPECT} lines)
 set(frames 60)
 set(checks "")
+set(extra "")
+get_filename_component(expect_dir ${EXPECT} DIRECTORY)
 foreach(line ${lines})
     if(line MATCHES "^frames[ \t]+([0-9]+)")
         set(frames ${CMAKE_MATCH_1})
     elseif(line MATCHES "^ram[ \t]+([0-9A-Fa-f]+)[ \t]+([0-9A-Fa-f]+)")
         list(APPEND checks "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
+    elseif(line MATCHES "^input[ \t]+([^ \t]+)")
+        list(APPEND extra --input ${expect_dir}/${CMAKE_MATCH_1})
     endif()
 endforeach()
 
+# IDLE_SKIP=compare: the run with idle-loop skipping and the run without must leave the same work
+# RAM and the same last frame.
+if(DEFINED IDLE_SKIP AND IDLE_SKIP STREQUAL "compare")
+    set(hashes "")
+    foreach(flag "" --no-idle-skip)
+        execute_process(COMMAND ${RUNNER} --frames ${frames} --hash ${extra} ${flag} ${IMAGE}
+            RESULT_VARIABLE status OUTPUT_VARIABLE out)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "runner exited with ${status}")
+        endif()
+        string(REGEX MATCH "ram [0-9a-f]+ frame [0-9a-f]+" picked "${out}")
+        list(APPEND hashes "${picked}")
+    endforeach()
+    list(GET hashes 0 with_skip)
+    list(GET hashes 1 without_skip)
+    if(NOT with_skip STREQUAL without_skip)
+        message(FATAL_ERROR "idle-loop skipping changed the result: ${with_skip} / ${without_skip}")
+    endif()
+    return()
+endif()
+
 file(MAKE_DIRECTORY ${WORK})
 set(dump ${WORK}/ram.bin)
-set(extra "")
 if(DEFINED IDLE_SKIP AND IDLE_SKIP STREQUAL "off")
     list(APPEND extra --no-idle-skip)
 endif()
