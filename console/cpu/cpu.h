@@ -258,3 +258,34 @@ void map_work_ram();
 const char* printable_header_string(const char* text);
 
 // ---- DMA and HDMA ----
+
+// One DMA channel as its registers $43x0-$43xA set it (frozen as block "DMA", fields in order).
+struct DmaChannel {
+    uint8_t to_cpu;         // 0 A bus (memory) to B bus (register), 1 register to memory
+    uint8_t a_fixed;        // the A address does not step
+    uint8_t a_decrement;    // the A address steps down
+    uint8_t transfer_mode;  // 0-7 (only the low three bits are used)
+    uint8_t a_bank;         // A-bus bank, also the bank of the H-DMA table
+    uint16_t a_address;     // A-bus address; for H-DMA the table start
+    uint16_t table_address; // H-DMA table pointer
+    uint8_t b_address;      // register $2100 + this
+    uint16_t byte_count;    // general DMA; 0 means 65536
+    uint8_t indirect;       // H-DMA indirect mode
+    uint16_t data_address;  // H-DMA indirect address, or in direct mode the data's table position
+    uint8_t data_bank;      // H-DMA data bank
+    uint8_t write_once;     // the current H-DMA run writes only on its first line
+    uint8_t line_count;     // lines left in the current H-DMA run
+    uint8_t first_line;     // the next H-DMA line is the first of a run
+};
+
+extern DmaChannel dma_channels[8];
+
+// One general transfer on channel 0-7, run to completion at once (the $420B write). The
+// scheduler's events that fall inside the transfer are processed before it returns.
+void dma_do_channel(uint32_t channel);
+// One H-blank of H-DMA for the channels in `mask`; returns the mask without those that stopped.
+uint8_t hdma_do_line(uint8_t mask);
+// Start of a frame: the mask from $420C and every enabled channel re-armed at its table start.
+void hdma_frame_setup();
+// Power-on values of the channels and their registers.
+void dma_reset();

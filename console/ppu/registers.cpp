@@ -6,7 +6,6 @@
 
 #include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
-#include "console/ppu/pending_stand_in.h"
 #include "console/ppu/ppu.h"
 #include "console/ppu/ppu_internal.h"
 
