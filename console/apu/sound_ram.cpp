@@ -1,6 +1,7 @@
 // Sound RAM with its I/O registers, the timers, the catch-up with the main CPU and the reset.
 
 #include "console/apu/sound_cpu.h"
+#include "platform/platform.h"
 
 #include <cstring>
 
@@ -67,13 +68,24 @@ void apu_write_back_registers() {
     apu_registers.psw = apu_pack_psw();
 }
 
+// A running sound CPU stays within about a line of the main CPU; a thawed clock beyond this is
+// not one the emulation wrote.
+constexpr std::int32_t THAWED_CYCLES_LIMIT = 1 << 20;
+
 void apu_restore_after_thaw() {
     apu_set_pc(apu_registers.pc);
     apu_unpack_psw(apu_registers.psw);
-    // A target of 0 from a thawed state means 256, as a write of 0 does.
+    bool clamped = false;
+    // A target of 0 means 256, as a write of 0 does (a reset leaves 0 in timers never started).
     for (std::uint16_t& target : apu_state.timer_target) {
+        if (target > 256) clamped = true;
         if (target == 0 || target > 256) target = 256;
     }
+    if (apu_state.apu_cycles > THAWED_CYCLES_LIMIT || apu_state.apu_cycles < -THAWED_CYCLES_LIMIT) {
+        apu_state.apu_cycles = 0;
+        clamped = true;
+    }
+    if (clamped) DebugLog("sound CPU: thawed state out of range, clamped");
     emulator_settings.sound_enabled = 1;
     apu_internal.apu_executing = 1;
 }

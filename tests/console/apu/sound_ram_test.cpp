@@ -114,6 +114,14 @@ TEST_F(SoundCpuTest, ThawedTimerTargetZeroDoesNotHang) {
     EXPECT_EQ(apu_state.timer_target[1], 256);
 }
 
+TEST_F(SoundCpuTest, ThawedValuesOutOfRangeAreClamped) {
+    apu_state.timer_target[0] = 300;
+    apu_state.apu_cycles = -2000000000; // would take the sound CPU seconds to catch up
+    apu_restore_after_thaw();
+    EXPECT_EQ(apu_state.timer_target[0], 256);
+    EXPECT_EQ(apu_state.apu_cycles, 0);
+}
+
 TEST_F(SoundCpuTest, PortsSeenFromBothSides) {
     apu_port_write(0x2140, 0x12);
     apu_set_byte(0x34, 0x00F4); // sound CPU writes its output port 0
