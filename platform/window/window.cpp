@@ -7,6 +7,13 @@
 
 #include "platform/platform.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The desktop bus library keeps a connection buffer for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         DebugLog("Video is not available: %s", SDL_GetError());
@@ -56,7 +63,8 @@ Window::~Window() {
     if (m_window != nullptr && IsFullScreen()) SDL_SetWindowFullscreen(m_window, 0);
     if (m_context != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     if (m_window != nullptr) SDL_DestroyWindow(m_window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video system stays up until the process ends: quitting it unloads libraries whose
+    // process-lifetime allocations the leak checker then cannot attribute.
 }
 
 void Window::Show() {
