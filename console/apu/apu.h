@@ -91,8 +91,9 @@ void apu_tick_timers(std::uint32_t v_counter);
 
 // End of frame and freeze: PC and the packed PSW into `apu_registers`.
 void apu_write_back_registers();
-// Thaw: PC pointer, flag holders and direct page from `apu_registers`; timer targets of 0 become
-// 256.
+// Thaw, after the "APU" and "ARE" blocks: PC pointer, flag holders and direct page from
+// `apu_registers`; timer targets of 0 become 256 and values no emulation writes are clamped; sound
+// emulation is on and the sound CPU runs.
 void apu_restore_after_thaw();
 
 // Sound-CPU memory access with the I/O rules of $F0-$FF and the boot area.
