@@ -7,10 +7,10 @@
 
 namespace {
 
-std::vector<std::uint8_t> pattern(int size, int seed) {
+std::vector<std::uint8_t> pattern(int size, int offset) {
     std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
     for (int i = 0; i < size; ++i)
-        data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7 + seed);
+        data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7 + offset);
     return data;
 }
 
