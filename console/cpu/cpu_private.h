@@ -1,5 +1,5 @@
 #pragma once
-// Shared between the CPU's own sources: operand fetch, flag helpers and the sound lock.
+// Shared by the CPU folder's sources and its tests: the sound lock and the run-loop steps.
 
 #include <mutex>
 
@@ -14,14 +14,6 @@ struct SoundLockGuard {
     SoundLockGuard(const SoundLockGuard&) = delete;
     SoundLockGuard& operator=(const SoundLockGuard&) = delete;
 };
-
-// The DMA unit's reset and per-line H-DMA step.
-void dma_reset();
-uint8_t hdma_do_line(uint8_t mask);
-
-// H-DMA set-up at the wrap of the V counter: the mask from $420C and every enabled channel
-// re-armed at its table start.
-void hdma_frame_setup();
 
 // Idle-skip step 4: cycles jump to next_event and the sound CPU is caught up to it.
 void cpu_skip_to_next_event();

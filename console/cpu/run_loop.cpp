@@ -73,7 +73,8 @@ bool cpu_run_pass() {
 bool run_frame() {
     SoundLockGuard lock;
     CpuState& c = cpu_state;
-    if (!c.pc_ptr) return true;
+    // No memory or never reset (a cartridge that failed to load): nothing to run.
+    if (!c.pc_ptr || !cpu_internals.opcode_table) return true;
     while (run_pass()) {
     }
     cpu_registers.pc = static_cast<uint16_t>(c.pc_ptr - c.pc_base_ptr);

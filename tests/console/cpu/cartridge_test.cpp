@@ -185,6 +185,12 @@ TEST(Cartridge, LoadsFromFileOrReportsUnreadable) {
     std::remove(path);
 }
 
+TEST(Cartridge, FrameAfterAFailedFirstLoadIsHarmless) {
+    cpu_internals.opcode_table = nullptr; // as at program start
+    ASSERT_EQ(boot_image(std::vector<uint8_t>(100, 0)), -1);
+    EXPECT_TRUE(run_frame());
+}
+
 TEST(Cartridge, LoadWithoutMemoryFails) {
     memory_free();
     EXPECT_EQ(load_rom(nullptr, nullptr, 0), -1);
