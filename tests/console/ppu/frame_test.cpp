@@ -102,4 +102,25 @@ TEST(FrameTest, RunLoopDrawsLatchedLinesAndPresentsEachFrame) {
     memory_free();
 }
 
+TEST(FrameTest, AutoReadLatchesThePadsOncePerFrame) {
+    std::vector<uint8_t> code = {0xA9, 0x01, 0x8D, 0x00, 0x42, // LDA #1, STA $4200: auto-read on
+                                 0x80, 0xFE};                  // BRA *
+    init_console_memory();
+    ASSERT_TRUE(memory_init());
+    std::vector<uint8_t> image = lorom_image(code);
+    ASSERT_EQ(load_rom(nullptr, image.data(), image.size()), 0);
+    joypad_words[0] = 0x8000 | 0x0300; // B, Left and Right
+    joypad_words[1] = 0x0010;          // R
+    run_frame();
+    run_frame();
+    const uint8_t* reg = console_memory.reg_shadow;
+    EXPECT_EQ(reg[0x4218] | reg[0x4219] << 8, 0x8200);
+    EXPECT_EQ(reg[0x421A] | reg[0x421B] << 8, 0x0010);
+    joypad_words[0] = 0;
+    run_frame();
+    EXPECT_EQ(reg[0x4218] | reg[0x4219] << 8, 0);
+    joypad_words[1] = 0;
+    memory_free();
+}
+
 } // namespace
