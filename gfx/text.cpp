@@ -135,12 +135,13 @@ void TextObject::LayoutLine(const Font* f, const std::string& line, float spaceA
                                   int64_t(g.sourceY) - int64_t(g.sourceHeight);
                 q.sourceY = uint16_t(flipped > 0 ? (flipped < 0xFFFF ? flipped : 0xFFFF) : 0);
                 out.quads.push_back(q);
-                // Pen position of the glyph plus its width; trailing spaces do not count.
-                lastRight = x + k + float(g.width);
             }
+            // The pen position of the last glyph plus its width.
+            lastRight = x + float(g.width);
             x += float(g.advance) + k;
         }
-        out.width = lastRight > 0.0f ? uint32_t(lastRight) : 0u;
+        // A line without a visible glyph (only spaces) is 0 wide.
+        out.width = (!out.quads.empty() && lastRight > 0.0f) ? uint32_t(lastRight) : 0u;
         width = std::max(width, float(out.width));
         height += float(f->lineHeight);
         laidOut.push_back(std::move(out));

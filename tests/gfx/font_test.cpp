@@ -193,7 +193,11 @@ TEST_F(Fonts, GlyphQuadsAndKerning) {
     EXPECT_EQ(q[0].y, 32.0f - 4.0f - 22.0f);
     EXPECT_EQ(q[1].x, 20.0f - 3.0f + 1.0f);
     EXPECT_EQ(q[0].sourceY, 256 - 40 - 22); // counted from the bottom row
-    EXPECT_EQ(t.laidOut[0].width, uint32_t(20 - 3 + 18));
+    // The pen position of the last glyph (before its kerning) plus its width.
+    EXPECT_EQ(t.laidOut[0].width, uint32_t(20 + 18));
+    t.SetText("ab  ");
+    t.Layout();
+    EXPECT_EQ(t.laidOut[0].width, uint32_t(10 + 10 + 8 + 0));
     t.SetText("VA"); // no pair (V, A)
     t.Layout();
     EXPECT_EQ(t.laidOut[0].quads[1].x, 21.0f);
@@ -263,7 +267,7 @@ TEST_F(Fonts, DrawAlignsAndScales) {
     ASSERT_EQ(r.quads.size(), 3u);
     // Block 2 lines x 64 high centred: top at 200 + (300 + 128) / 2 = 414; first line bottom 350.
     const float lineBottom = 414.0f - 64.0f;
-    const float width0 = 35.0f * 2.0f;
+    const float width0 = 38.0f * 2.0f;
     EXPECT_NEAR(r.quads[0].x, 100.0f + (400.0f - width0) / 2.0f + 2.0f, 1e-3f);
     EXPECT_NEAR(r.quads[0].y, lineBottom + 2.0f * 6.0f, 1e-3f);
     EXPECT_NEAR(r.quads[0].width, 36.0f, 1e-3f);
