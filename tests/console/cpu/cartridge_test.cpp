@@ -200,3 +200,27 @@ TEST(Cartridge, LoadWithoutMemoryFails) {
 }
 
 } // namespace
+
+namespace {
+
+// Random images of awkward sizes and random bytes: loading never fails unsafely, and a frame of
+// whatever code they hold stays inside the console's memory (checked under the sanitizers).
+TEST(Cartridge, RandomImagesLoadAndRunSafely) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const size_t sizes[] = {0x2000, 0x2200, 0x8000, 0x8200, 0x10000, 0x10200, 0x12345, 0x40000};
+    for (int round = 0; round < 100; ++round) {
+        std::vector<uint8_t> image(sizes[round % 8]);
+        for (uint8_t& byte : image)
+            byte = static_cast<uint8_t>(next());
+        const int result = boot_image(image);
+        EXPECT_TRUE(result == 0 || result == -2) << round;
+        EXPECT_EQ(console_memory.rom_size % 0x2000, 0u);
+        EXPECT_TRUE(run_frame());
+    }
+}
+
+} // namespace
