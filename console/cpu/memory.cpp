@@ -108,6 +108,7 @@ bool memory_init() {
     joypad_ports_init();
     apu_memory_init();
     sound_reset(1);
+    sound_muted = 1;
     // Until a cartridge is mapped the CPU runs harmlessly from save RAM.
     bus_set_pc_base(0);
     return true;
