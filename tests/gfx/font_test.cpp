@@ -166,6 +166,10 @@ TEST_F(Fonts, LinesAndBlockHeight) {
         {"\x80"
          "A",
          {1}},
+        {"\xE2\x82", {1}}, // cut short: a code point the font lacks, drawn as '?'
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         {3}}, // four bytes, then the next letter
     };
     for (const Case& c : cases) {
         t.SetText(c.text);
@@ -173,6 +177,10 @@ TEST_F(Fonts, LinesAndBlockHeight) {
         EXPECT_EQ(QuadCounts(t), c.quads) << c.text;
         EXPECT_EQ(t.height, 32.0f * c.quads.size()) << c.text;
     }
+    t.SetText("a\xF0\x9F\x98\x80"
+              "b");
+    t.Layout();
+    EXPECT_EQ(t.laidOut[0].quads[1].sourceX, 100); // U+1F600 falls back to '?'
     t.SetText("   ");
     t.Layout();
     EXPECT_EQ(t.laidOut[0].width, 0u);
