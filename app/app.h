@@ -223,7 +223,10 @@ struct FrameLoopHooks {
     float (*keyRepeatDelay)() = nullptr;   // seconds; 0.5 without
     float (*keyRepeatPeriod)() = nullptr;  // seconds; 1/30 without
     void (*setJoypadButton)(uint32_t pad, uint32_t joypadAction, bool pressed) = nullptr;
-    bool (*levelEntered)() = nullptr; // the current game's level_entered flag
+    bool (*levelEntered)() = nullptr;                     // the current game's level_entered flag
+    int (*audioInit)() = nullptr;                         // start-up: loads music and effects
+    void (*audioSetMasterVolume)(float volume) = nullptr; // clamps to [0, 1]
+    void (*audioShutdown)() = nullptr; // stops the output, marks the mixer not ready
     bool (*audioMixerReady)() = nullptr;
     bool (*audioOutputRunning)() = nullptr;
     bool (*audioStartOutput)() = nullptr;  // tries each candidate format; true once one runs

@@ -41,6 +41,13 @@ int AppInit(const std::vector<std::string>& arguments) {
     FadeStartB(1.0f, 0.0f);
 
     // AudioInit, then MasterVolume = stored volume / 65536 clamped to [0, 1].
+    if (g_frameLoopHooks.audioInit) {
+        g_frameLoopHooks.audioInit();
+        if (g_frameLoopHooks.audioSetMasterVolume) {
+            g_frameLoopHooks.audioSetMasterVolume(static_cast<float>(g_settings.masterVolume) /
+                                                  65536.0f);
+        }
+    }
 
     // Renderer resized to the window's client size.
     if (g_mainWindow && g_renderer) {
@@ -63,6 +70,7 @@ int AppInit(const std::vector<std::string>& arguments) {
 void AppShutdown() {
     SaveSettings();
     // Audio: clear the resubmit flag, release the output, mark the mixer not initialised.
+    if (g_frameLoopHooks.audioShutdown) g_frameLoopHooks.audioShutdown();
     rw_path.clear();
     exec_path.clear();
     g_archiveIndex.clear();

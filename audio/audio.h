@@ -1,0 +1,130 @@
+#pragma once
+
+// The audio mixer (menu music, the console's sound, the museum video's sound and up to four
+// effect voices under one master volume) and the output voice that plays its blocks.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio.h"
+
+class DataFile;
+struct stb_vorbis;
+
+constexpr uint32_t kAudioBlockFrames = 1024;
+constexpr uint32_t kAudioBlockSamples = kAudioBlockFrames * 2;
+constexpr uint32_t kAudioRate = 48000;
+constexpr uint32_t kMaxSoundVoices = 4;
+
+enum SampleFormat : uint32_t {
+    Int16 = 0,
+    Float32 = 1,
+};
+
+struct SoundDef {
+    const char* pathFormat; // printf pattern with one %s
+    const char* name;
+};
+
+struct SoundEntry {
+    std::unique_ptr<DataFile> file; // music: keeps the compressed bytes alive
+    std::string name;
+    const uint8_t* bytes = nullptr; // music: the Ogg file
+    std::vector<int16_t> frames;    // effects: interleaved stereo
+    uint32_t length = 0;            // music: bytes; effects: frames
+    stb_vorbis* decoder = nullptr;  // music: open while the track plays
+
+    SoundEntry();
+    ~SoundEntry();
+    SoundEntry(SoundEntry&&) noexcept;
+    SoundEntry& operator=(SoundEntry&&) noexcept;
+};
+
+struct SoundVoice {
+    const SoundEntry* entry;
+    uint32_t position;
+    float volume;
+    uint32_t id;
+};
+
+extern const SoundDef kMusicList[2];
+extern const SoundDef kEffectList[3];
+
+extern std::vector<SoundEntry> g_musicEntries;  // list order
+extern std::vector<SoundEntry> g_effectEntries; // sorted by name
+extern std::vector<SoundVoice> g_soundVoices;   // oldest first, guarded by AudioMutex
+extern std::mutex AudioMutex;
+extern std::vector<uint32_t> Playlist;
+extern uint32_t MusicPosition; // audio thread after start-up; ~0 before AudioInit
+extern std::atomic<float> MasterVolume;
+extern std::atomic<bool> MusicEnabled;
+extern std::atomic<bool> AudioReady;
+extern std::atomic<uint32_t> AudioSampleFormat;
+
+// What the mixer pulls besides its own sounds; every entry must be safe to call from the audio
+// thread. Null entries give nothing.
+struct AudioSources {
+    bool (*videoPlaying)() = nullptr;                // the museum's video widget plays
+    void (*pullVideo)(int16_t* frames) = nullptr;    // 1024 stereo frames
+    uint32_t (*currentScreen)() = nullptr;           // menu id
+    float (*transitionProgress)() = nullptr;         // 1.0 when no transition runs
+    void (*consoleSound)(int16_t* frames) = nullptr; // 1024 stereo frames from the sound DSP
+};
+extern AudioSources g_audioSources;
+// The menu manager and the sound DSP as sources (the video is plugged in by its player).
+void UseDefaultAudioSources();
+
+// Loads the lists and opens the first track: 0, or -1 / stb_vorbis's error code.
+int32_t AudioInit();
+// Loads every row; a missing or empty file is skipped, a bad effect kept silent with -1.
+[[nodiscard]] int32_t AudioLoadSoundList(const SoundDef* defs, size_t count,
+                                         std::vector<SoundEntry>& entries, bool decode);
+void AudioShufflePlaylist(uint32_t avoid);
+void AudioSetMasterVolume(float volume);
+// Starts an effect by name; its voice id, 0 when no effect has that name.
+uint32_t AudioPlaySound(const std::string& name, float volume);
+// Audio thread: the next 1024 music frames; false when no music plays.
+bool AudioFillMusic(int16_t* frames);
+// Fills one block in AudioSampleFormat.
+void AudioMix(void* out);
+void AudioMixFormat(void* out, SampleFormat format);
+// The accumulator's conversion to the output format.
+int16_t AudioToInt16(int32_t sum);
+float AudioToFloat32(int32_t sum);
+// Closes the decoders and empties the lists.
+void AudioRelease();
+
+// ---- output voice ----
+
+extern const SampleFormat AudioFormatCandidates[2];
+extern std::atomic<bool> AudioRunning;
+extern std::atomic<int32_t> AudioOutputError;
+extern bool AudioAvailable;
+
+// The output voice's callback: refills and resubmits each played block.
+class callbacks final : public AudioVoiceCallback {
+public:
+    void OnBufferEnd(void* context) override;
+    std::atomic<uint32_t> format{Int16};
+    AudioEngine* engine = nullptr;
+};
+
+// Starts the output in format f: 0 when it runs, else the failing step's result.
+int32_t AudioOutputStart(SampleFormat format);
+// Frame-loop pass while stopped: tries each candidate format; true once one runs. After a pass
+// in which none started, the next `AudioRetryPasses` passes do not try.
+bool AudioTryStartOutput();
+// Whether the output reported a failure (a failed submission or a lost device).
+bool AudioOutputFailed();
+// Clears the resubmit flag, releases the engine and the error word.
+void AudioStopOutput();
+// Shutdown: stops a running output and marks the mixer not ready.
+void AudioShutdown();
+extern uint32_t AudioRetryPasses;
+
+// Installs the mixer and the output into the application's start-up and frame loop.
+void InstallAudioHooks();

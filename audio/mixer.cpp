@@ -1,0 +1,354 @@
+#include <stb/stb_vorbis.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "app/app.h"
+#include "audio/audio.h"
+#include "console/apu/apu.h"
+#include "platform/platform.h"
+#include "ui/ui.h"
+
+const SoundDef kMusicList[2] = {
+    {"audio\\tovik\\%s", "theme.ogg"},
+    {"audio\\quovels\\%s", "theme.ogg"},
+};
+
+const SoundDef kEffectList[3] = {
+    {"audio\\effects\\%s.ogg", "valid"},
+    {"audio\\effects\\%s.ogg", "invalid"},
+    {"audio\\effects\\%s.ogg", "shake"},
+};
+
+std::vector<SoundEntry> g_musicEntries;
+std::vector<SoundEntry> g_effectEntries;
+std::vector<SoundVoice> g_soundVoices;
+std::mutex AudioMutex;
+std::vector<uint32_t> Playlist;
+uint32_t MusicPosition = ~0u;
+std::atomic<float> MasterVolume{0.5f};
+std::atomic<bool> MusicEnabled{false};
+std::atomic<bool> AudioReady{false};
+std::atomic<uint32_t> AudioSampleFormat{Int16};
+AudioSources g_audioSources;
+
+namespace {
+
+uint32_t g_voiceIds = 0;
+// The entry whose track played last: a reshuffle never starts with it again.
+uint32_t g_lastTrack = ~0u;
+
+void CloseDecoder(SoundEntry& entry) {
+    if (entry.decoder != nullptr) stb_vorbis_close(entry.decoder);
+    entry.decoder = nullptr;
+}
+
+// A decoder on a music entry, refused unless the stream is stereo at 48 kHz.
+stb_vorbis* OpenTrack(const SoundEntry& entry, int& error) {
+    error = VORBIS__no_error;
+    if (entry.bytes == nullptr || entry.length == 0 || entry.length > INT_MAX) {
+        error = VORBIS_unexpected_eof;
+        return nullptr;
+    }
+    stb_vorbis* decoder =
+        stb_vorbis_open_memory(entry.bytes, static_cast<int>(entry.length), &error, nullptr);
+    if (decoder == nullptr) return nullptr;
+    const stb_vorbis_info info = stb_vorbis_get_info(decoder);
+    if (info.channels != 2 || info.sample_rate != kAudioRate) {
+        stb_vorbis_close(decoder);
+        error = VORBIS_invalid_setup;
+        return nullptr;
+    }
+    return decoder;
+}
+
+uint32_t MenuScreen() {
+    return CurrentMenuId();
+}
+
+void ConsoleSound(int16_t* frames) {
+    sound_mix_samples(frames);
+}
+
+int32_t Gain() {
+    return static_cast<int32_t>(MasterVolume.load(std::memory_order_relaxed) * 256.0f);
+}
+
+void Accumulate(int32_t* sum, const int16_t* samples, int32_t gain) {
+    for (uint32_t i = 0; i < kAudioBlockSamples; ++i)
+        sum[i] += samples[i] * gain;
+}
+
+} // namespace
+
+SoundEntry::SoundEntry() = default;
+SoundEntry::~SoundEntry() {
+    CloseDecoder(*this);
+}
+SoundEntry::SoundEntry(SoundEntry&& other) noexcept
+    : file(std::move(other.file)), name(std::move(other.name)), bytes(other.bytes),
+      frames(std::move(other.frames)), length(other.length), decoder(other.decoder) {
+    other.bytes = nullptr;
+    other.length = 0;
+    other.decoder = nullptr;
+}
+SoundEntry& SoundEntry::operator=(SoundEntry&& other) noexcept {
+    if (this != &other) {
+        CloseDecoder(*this);
+        file = std::move(other.file);
+        name = std::move(other.name);
+        bytes = other.bytes;
+        frames = std::move(other.frames);
+        length = other.length;
+        decoder = other.decoder;
+        other.bytes = nullptr;
+        other.length = 0;
+        other.decoder = nullptr;
+    }
+    return *this;
+}
+
+void UseDefaultAudioSources() {
+    g_audioSources.currentScreen = MenuScreen;
+    g_audioSources.transitionProgress = MenuTransitionProgress;
+    g_audioSources.consoleSound = ConsoleSound;
+}
+
+void AudioRelease() {
+    std::lock_guard<std::mutex> lock(AudioMutex);
+    g_soundVoices.clear();
+    g_musicEntries.clear();
+    g_effectEntries.clear();
+    Playlist.clear();
+    MusicPosition = ~0u;
+}
+
+int32_t AudioLoadSoundList(const SoundDef* defs, size_t count, std::vector<SoundEntry>& entries,
+                           bool decode) {
+    int32_t result = 0;
+    for (size_t i = 0; i < count; ++i) {
+        auto file = std::make_unique<DataFile>(defs[i].pathFormat, defs[i].name, 0);
+        if (file->data == nullptr || file->size == 0) continue;
+        SoundEntry entry;
+        entry.name = defs[i].name;
+        if (!decode) {
+            if (file->size > UINT32_MAX) {
+                DebugLog("Sound '%s' is too large.", defs[i].name);
+                continue;
+            }
+            entry.bytes = file->data;
+            entry.length = static_cast<uint32_t>(file->size);
+            entry.file = std::move(file);
+            entries.push_back(std::move(entry));
+            continue;
+        }
+        int channels = 0, rate = 0;
+        short* samples = nullptr;
+        int frames = -1;
+        if (file->size <= INT_MAX) {
+            frames = stb_vorbis_decode_memory(file->data, static_cast<int>(file->size), &channels,
+                                              &rate, &samples);
+        }
+        if (frames >= 1 && channels == 2 && rate == static_cast<int>(kAudioRate)) {
+            entry.frames.assign(samples, samples + static_cast<size_t>(frames) * 2);
+            entry.length = static_cast<uint32_t>(frames);
+        } else {
+            DebugLog("Sound '%s' is not 48 kHz stereo Ogg Vorbis.", defs[i].name);
+            result = -1;
+        }
+        std::free(samples);
+        entries.push_back(std::move(entry));
+    }
+    return result;
+}
+
+void AudioShufflePlaylist(uint32_t avoid) {
+    std::mt19937 random(0);
+    std::shuffle(Playlist.begin(), Playlist.end(), random);
+    if (Playlist.size() >= 2 && Playlist.front() == avoid) {
+        std::rotate(Playlist.begin(), Playlist.begin() + 1, Playlist.end());
+    }
+}
+
+int32_t AudioInit() {
+    {
+        std::lock_guard<std::mutex> lock(AudioMutex);
+        g_soundVoices.clear();
+    }
+    g_musicEntries.clear();
+    g_effectEntries.clear();
+    MasterVolume = 0.5f;
+    Playlist.clear();
+    MusicPosition = ~0u;
+    MusicEnabled = false;
+    g_voiceIds = 0;
+    g_lastTrack = ~0u;
+
+    if (AudioLoadSoundList(kMusicList, std::size(kMusicList), g_musicEntries, false) != 0) {
+        AudioReady = false;
+        return -1;
+    }
+    if (!g_musicEntries.empty()) {
+        for (uint32_t i = 0; i < g_musicEntries.size(); ++i)
+            Playlist.push_back(i);
+        AudioShufflePlaylist(~0u);
+        SoundEntry& first = g_musicEntries[Playlist[0]];
+        int error = 0;
+        first.decoder = OpenTrack(first, error);
+        if (first.decoder == nullptr) {
+            DebugLog("Music '%s' cannot be played (%d).", first.name.c_str(), error);
+            AudioReady = false;
+            return error != 0 ? error : -1;
+        }
+        g_lastTrack = Playlist[0];
+        MusicPosition = 0;
+    }
+    const int32_t effects =
+        AudioLoadSoundList(kEffectList, std::size(kEffectList), g_effectEntries, true);
+    if (effects == 0) {
+        std::sort(g_effectEntries.begin(), g_effectEntries.end(),
+                  [](const SoundEntry& a, const SoundEntry& b) { return a.name < b.name; });
+    }
+    AudioReady = effects == 0;
+    return effects == 0 ? 0 : -1;
+}
+
+void AudioSetMasterVolume(float volume) {
+    if (!(volume > 0.0f)) volume = 0.0f; // NaN too
+    if (volume > 1.0f) volume = 1.0f;
+    MasterVolume = volume;
+}
+
+uint32_t AudioPlaySound(const std::string& name, float volume) {
+    auto it =
+        std::lower_bound(g_effectEntries.begin(), g_effectEntries.end(), name,
+                         [](const SoundEntry& e, const std::string& n) { return e.name < n; });
+    if (it == g_effectEntries.end() || it->name != name) return 0;
+    std::lock_guard<std::mutex> lock(AudioMutex);
+    if (g_soundVoices.size() >= kMaxSoundVoices) g_soundVoices.erase(g_soundVoices.begin());
+    const uint32_t id = ++g_voiceIds;
+    g_soundVoices.push_back({&*it, 0, volume, id});
+    return id;
+}
+
+bool AudioFillMusic(int16_t* frames) {
+    if (!MusicEnabled.load(std::memory_order_relaxed) || MusicPosition >= Playlist.size()) {
+        return false;
+    }
+    uint32_t filled = 0;
+    uint32_t wraps = 0;
+    while (filled < kAudioBlockFrames) {
+        SoundEntry& track = g_musicEntries[Playlist[MusicPosition]];
+        int got = 0;
+        if (track.decoder != nullptr) {
+            got = stb_vorbis_get_samples_short_interleaved(
+                track.decoder, 2, frames + filled * 2,
+                static_cast<int>((kAudioBlockFrames - filled) * 2));
+        }
+        if (got > 0) {
+            filled += static_cast<uint32_t>(got);
+            continue;
+        }
+        // The track has ended (or never opened): on to the next one that opens.
+        CloseDecoder(track);
+        bool opened = false;
+        while (!opened) {
+            if (++MusicPosition >= Playlist.size()) {
+                if (++wraps == 2) {
+                    std::memset(frames + filled * 2, 0, (kAudioBlockFrames - filled) * 4);
+                    MusicPosition = static_cast<uint32_t>(Playlist.size());
+                    DebugLog("No music track can be played.");
+                    return true;
+                }
+                AudioShufflePlaylist(g_lastTrack);
+                MusicPosition = 0;
+            }
+            SoundEntry& next = g_musicEntries[Playlist[MusicPosition]];
+            int error = 0;
+            next.decoder = OpenTrack(next, error);
+            opened = next.decoder != nullptr;
+            if (opened) g_lastTrack = Playlist[MusicPosition];
+        }
+    }
+    return true;
+}
+
+int16_t AudioToInt16(int32_t sum) {
+    const int32_t s = sum >> 8;
+    return static_cast<int16_t>(s < -32768 ? -32768 : s > 32767 ? 32767 : s);
+}
+
+float AudioToFloat32(int32_t sum) {
+    const float f = static_cast<float>(sum) * 1.1920929e-7f;
+    return f < -1.0f ? -1.0f : f > 1.0f ? 1.0f : f;
+}
+
+void AudioMixFormat(void* out, SampleFormat format) {
+    int32_t sum[kAudioBlockSamples] = {};
+    int16_t block[kAudioBlockSamples];
+    const AudioSources& src = g_audioSources;
+
+    if (src.videoPlaying != nullptr && src.videoPlaying()) {
+        if (src.pullVideo != nullptr) {
+            std::memset(block, 0, sizeof block);
+            src.pullVideo(block);
+            Accumulate(sum, block, Gain());
+        }
+    } else {
+        if (AudioFillMusic(block)) Accumulate(sum, block, Gain());
+        // The console is rendered before the mixer's lock is taken.
+        if (src.currentScreen != nullptr && src.currentScreen() == kGameMenu &&
+            src.transitionProgress != nullptr && src.transitionProgress() == 1.0f &&
+            src.consoleSound != nullptr) {
+            src.consoleSound(block);
+            Accumulate(sum, block, Gain());
+        }
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(AudioMutex);
+        size_t kept = 0;
+        for (size_t v = 0; v < g_soundVoices.size(); ++v) {
+            SoundVoice voice = g_soundVoices[v];
+            const uint32_t length = voice.entry->length;
+            const uint32_t left = voice.position < length ? length - voice.position : 0;
+            const uint32_t n = left < kAudioBlockFrames ? left : kAudioBlockFrames;
+            const int16_t* src16 = voice.entry->frames.data();
+            if (n > 0) std::memcpy(block, src16 + size_t(voice.position) * 2, size_t(n) * 4);
+            voice.position += n;
+            if (n < kAudioBlockFrames) {
+                // Held on the last frame for the rest of the block, then dropped.
+                int16_t l = 0, r = 0;
+                if (voice.position > 0 && voice.position <= length) {
+                    l = src16[size_t(voice.position - 1) * 2];
+                    r = src16[size_t(voice.position - 1) * 2 + 1];
+                }
+                for (uint32_t f = n; f < kAudioBlockFrames; ++f) {
+                    block[f * 2] = l;
+                    block[f * 2 + 1] = r;
+                }
+            } else {
+                g_soundVoices[kept++] = voice;
+            }
+            Accumulate(sum, block, Gain());
+        }
+        g_soundVoices.resize(kept);
+    }
+
+    if (format == Float32) {
+        float* f = static_cast<float*>(out);
+        for (uint32_t i = 0; i < kAudioBlockSamples; ++i)
+            f[i] = AudioToFloat32(sum[i]);
+    } else {
+        int16_t* s = static_cast<int16_t*>(out);
+        for (uint32_t i = 0; i < kAudioBlockSamples; ++i)
+            s[i] = AudioToInt16(sum[i]);
+    }
+}
+
+void AudioMix(void* out) {
+    AudioMixFormat(out, static_cast<SampleFormat>(AudioSampleFormat.load()));
+}
