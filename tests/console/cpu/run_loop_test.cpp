@@ -238,6 +238,29 @@ TEST(RunLoop, IdleLoopSkipsAtTheSecondBranchAfterEachEvent) {
     emulator_settings.idle_skip = 1;
 }
 
+// A main loop that polls a flag set by the NMI handler ends each frame in the same state whether
+// the polling is skipped or run in full.
+TEST(RunLoop, IdleSkipDoesNotChangeWhatAPollingProgramComputes) {
+    // LDA #$80; STA $4200; loop: LDA $10; BEQ loop; STZ $10; INC $11; BRA loop
+    const std::initializer_list<uint8_t> main = {0xA9, 0x80, 0x8D, 0x00, 0x42, 0xA5, 0x10, 0xF0,
+                                                 0xFC, 0x64, 0x10, 0xE6, 0x11, 0x80, 0xF6};
+    // INC $10; INC $12; RTI
+    const std::initializer_list<uint8_t> nmi = {0xE6, 0x10, 0xE6, 0x12, 0x40};
+    std::vector<uint8_t> results[2];
+    for (int skip = 0; skip < 2; ++skip) {
+        ASSERT_EQ(boot_program(main, nmi), 0);
+        std::memset(console_memory.ram, 0, 0x20);
+        emulator_settings.idle_skip = static_cast<uint8_t>(skip);
+        for (int frame = 0; frame < 8; ++frame)
+            run_frame();
+        results[skip].assign(console_memory.ram, console_memory.ram + 0x20);
+    }
+    emulator_settings.idle_skip = 1;
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[1][0x12], 8);
+    EXPECT_GE(results[1][0x11], 7);
+}
+
 TEST(RunLoop, SaveRamFlagDropsWhenItsTimerRunsOut) {
     ASSERT_EQ(boot_program({0xCB}), 0);
     cpu_state.sram_modified = 1;
