@@ -88,8 +88,9 @@ void TextObject::Layout() {
         const Glyph* space = Font::FindGlyph(f, 32);
         float sa = space != nullptr ? float(space->advance) : 0.0f;
         uint32_t maxPixels = 0xFFFFFFFFu;
-        if (maxWidth != 0xFFFFFFFFu) {
-            float m = size > FLT_EPSILON ? float(f->lineHeight) * float(maxWidth) / size : 0.0f;
+        // Without a size of its own the drawn height is not known yet: no wrapping then.
+        if (maxWidth != 0xFFFFFFFFu && size > FLT_EPSILON) {
+            float m = float(f->lineHeight) * float(maxWidth) / size;
             maxPixels = m >= 4294967295.0f ? 0xFFFFFFFFu : (m > 0.0f ? uint32_t(m) : 0u);
         }
         for (const std::string& line : lines)
