@@ -1,8 +1,9 @@
 # Runs one console test program through the headless runner and checks its expectation file.
 # Variables: RUNNER, IMAGE, EXPECT, WORK (a scratch folder), IDLE_SKIP (on/off, optional).
 # Expectation lines: `frames N`, `ram ADDR VALUE` (a 16-bit little-endian word of work RAM, hex),
-# `input FILE` (a joypad script beside the expectation file), `known-gap TEXT` (read by
-# CMakeLists.txt: the program is expected to fail until the gap is closed).
+# `input FILE` (a joypad script beside the expectation file); read by CMakeLists.txt:
+# `known-gap TEXT` (the program is expected to fail until the gap is closed) and
+# `timing-dependent` (no comparison of the RAM left with and without idle-loop skipping).
 file(STRINGS ${EXPECT} lines)
 set(frames 60)
 set(checks "")
