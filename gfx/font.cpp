@@ -68,7 +68,8 @@ Font::Font(PageLoader loader, const char* pathFormat, const char* fontName)
     }
     if (loader == nullptr) return;
     pages.resize(pageNames.size());
-    for (size_t i = 0; i < pageNames.size(); ++i) {
+    // Glyphs name their page in one byte: pages past 256 can never be drawn.
+    for (size_t i = 0; i < pageNames.size() && i < 256; ++i) {
         if (!IsSafePageName(pageNames[i])) {
             if (!pageNames[i].empty()) {
                 DebugLog("Font '%s': page name refused.", name.c_str());
