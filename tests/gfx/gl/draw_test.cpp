@@ -27,6 +27,17 @@ TEST_F(GlTest, EveryProgramLinks) {
     }
 }
 
+TEST_F(GlTest, PresentWritesTheFullScreenState) {
+    uint32_t field = 7;
+    uint32_t* before = s_renderer->fullScreenField;
+    s_renderer->fullScreenField = &field;
+    EXPECT_FALSE(s_renderer->Present());
+    EXPECT_EQ(field, 0u);
+    s_renderer->fullScreenField = before;
+    // The same size again changes nothing.
+    EXPECT_FALSE(s_renderer->Resize(kTestWidth, kTestHeight));
+}
+
 TEST_F(GlTest, FillSolidGradientAndSoftClip) {
     Shader* s = Use("fill", {0, 0, 960, 1080}); // left half only
     s->SetVec4("f_color0", 1.0f, 0.5f, 0.25f, 1.0f);
