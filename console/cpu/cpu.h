@@ -289,3 +289,46 @@ uint8_t hdma_do_line(uint8_t mask);
 void hdma_frame_setup();
 // Power-on values of the channels and their registers.
 void dma_reset();
+
+// ---- frozen states ----
+
+// Room of an owned state buffer, and the lengths of a whole state with and without sound.
+constexpr uint64_t STATE_BUFFER_CAPACITY = 0x80000;
+constexpr uint64_t FROZEN_STATE_SIZE = 430985;
+constexpr uint64_t FROZEN_STATE_SIZE_NO_SOUND = 363578;
+
+// An in-memory stream of frozen-state blocks.
+struct StateBuffer {
+    uint8_t* base = nullptr; // the owned allocation; null for a reader over bytes held elsewhere
+    uint8_t* data = nullptr; // first byte of the stream
+    uint64_t position = 0;   // next byte to write or read
+    uint64_t size = 0;       // end of the data written or given
+    uint64_t capacity = 0;   // bytes the writer may fill; 0 for a reader
+};
+
+// Field table rows of the structure blocks.
+enum FreezeFieldType : uint16_t {
+    FIELD_INT = 0,       // an integer of 1, 2, 4 or 8 bytes, big-endian
+    FIELD_BYTES = 1,     // size bytes as they are in memory
+    FIELD_U16_ARRAY = 2, // size 16-bit values, each big-endian
+    FIELD_U32_ARRAY = 3, // size 32-bit values, each big-endian
+};
+struct FreezeField {
+    uint32_t offset;
+    uint16_t size;
+    uint16_t type;
+};
+
+// An owned, zeroed 512 KiB buffer with no data yet; false when out of memory.
+[[nodiscard]] bool state_buffer_create(StateBuffer* buffer);
+// A reader over `size` bytes that the caller keeps alive.
+void state_buffer_reader(StateBuffer* buffer, const uint8_t* bytes, uint64_t size);
+void state_buffer_free(StateBuffer* buffer);
+
+// Appends the whole machine at `position`: 1, or -1 (nothing written) without room.
+int freeze_state(StateBuffer* buffer);
+// Resets the machine and restores it from the state at `position`: 1, or -1 when the stream is
+// cut short, malformed or holds values out of range; a refused state leaves the machine untouched.
+[[nodiscard]] int thaw_state(StateBuffer* buffer);
+// Bytes the fields of a structure block ("CPU", "PPU", ...) pack into; 0 for another name.
+uint32_t frozen_state_field_bytes(const char* name);

@@ -1,0 +1,147 @@
+#pragma once
+// Game integration: the emulation interface the front end uses, the per-game ROM patches and
+// event hooks with their callbacks, achievements and high scores.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// ---- emulation interface ----
+
+// 0 the first game ("quovels"), 1 the second ("tovik").
+using GameIndex = uint32_t;
+constexpr GameIndex GAME_COUNT = 2;
+
+// 0-12: up, down, left, right, B, A, Y, X, L (first game), L (second game), R, Select, Start.
+using JoypadAction = uint32_t;
+constexpr JoypadAction JOYPAD_ACTION_COUNT = 13;
+constexpr JoypadAction JOYPAD_START = 12;
+
+// Emulated RAM (bank $7E) that level starts write and the hooks read; 0 = no such location.
+enum GameRamSlot : uint32_t {
+    RAM_HERO_P1 = 0, // 0 first hero, 2 second hero
+    RAM_HERO_P2 = 1,
+    RAM_LEVEL_START = 2, // set to 1 at a level start
+    RAM_PLAYERS = 3,     // number of players minus one
+    RAM_COUNTER_A = 4,   // 16-bit BCD
+    RAM_COUNTER_B = 5,   // 16-bit BCD
+    RAM_LEVEL = 6,
+    RAM_BONUS = 7,
+    RAM_WATCHED = 8,
+    RAM_SLOTS = 9,
+};
+struct GameRamMap {
+    uint32_t address[RAM_SLOTS];
+};
+extern const GameRamMap game_ram_maps[GAME_COUNT];
+
+// Set by the start options and password screens before a game starts.
+struct LevelStartParams {
+    uint8_t start_level = 1; // 255: boot the ROM without a level start
+    uint8_t bonus = 0;
+    uint8_t counter_a = 10;
+    uint8_t counter_b = 10;
+    uint8_t first_hero = 1; // player 1 plays the first hero
+    uint8_t player_count = 1;
+};
+extern LevelStartParams level_start_params;
+
+// Game flags shared with the screens.
+extern uint8_t resume_allowed;      // a resume state may be saved from the pause screen
+extern uint8_t level_entered;       // a level has been entered since the game started
+extern uint8_t epic_fail_candidate; // set when a level is entered
+
+// Frame pacing of the game picture, reset by emulation_init.
+extern double emulation_time_accumulator;
+extern double emulation_next_frame_time;
+
+// The game started by the last successful emulation_init.
+extern GameIndex emulation_game;
+
+// Starts "quovels" or "tovik": 0, or 0xFFFFFFFF for any other identifier (nothing else happens).
+uint32_t emulation_init(const char* identifier);
+// End of every emulated frame: the frame buffer, bottom row first, as RGBA to the texture "game".
+void emulation_present_frame(uint32_t width, uint32_t height, uint32_t pitch);
+// Sets or clears the bit of `action` in pad 0 or 1 with the current game's table.
+void set_joypad_button(uint32_t pad, JoypadAction action, bool pressed);
+// Thaws the game's level-start state and writes the start parameters into emulated RAM.
+void emulation_load_level(uint8_t counter_a, uint8_t counter_b);
+// Little-endian word at a RAM or ROM address, read without cycles or I/O; 0 where nothing is
+// mapped.
+uint16_t peek_word(uint32_t address);
+// Restores the hooked bytes and empties the hook list.
+void emulation_destroy();
+
+// Frame-buffer pixels (red 11-15, green 6-10, blue 0-4) to bytes red*8, green*8, blue*8, 255,
+// with output row r taken from frame row height-1-r. Eight pixels at a time.
+void convert_frame_rgba(const uint16_t* frame, uint32_t width, uint32_t height,
+                        uint32_t pitch_bytes, uint32_t* out);
+// Number as BCD digits, ones in the lowest four bits; and back.
+uint16_t to_bcd(uint32_t value);
+uint32_t from_bcd(uint32_t bcd, uint32_t digits);
+
+// ---- ROM patches and event hooks ----
+
+// A fill count other than 0 writes bytes[0] that many times; 0 writes the bytes in order.
+struct RomPatch {
+    uint32_t address;
+    uint32_t fill_count;
+    std::vector<uint8_t> bytes;
+};
+
+using HookCallback = void (*)(uint32_t address);
+
+struct HookDef {
+    uint32_t address; // first byte of an instruction in the ROM
+    HookCallback callback;
+    const char* name;
+};
+
+struct HookRecord {
+    uint32_t address;
+    HookCallback callback;
+    const char* name;
+    uint8_t displaced; // the instruction byte that $42 replaced
+};
+
+// Installed hooks, sorted by address; empty while no game runs.
+extern std::vector<HookRecord> installed_hooks;
+
+const std::vector<RomPatch>& game_rom_patches(GameIndex game);
+const std::vector<HookDef>& game_hooks(GameIndex game);
+
+void apply_rom_patches(const std::vector<RomPatch>& patches);
+void install_hooks(const std::vector<HookDef>& hooks);
+// Handler of opcode $42: runs the hook at the address, then the instruction it displaced.
+void op_wdm_hook();
+// The current game's eight-digit BCD score as a number.
+uint32_t read_score();
+
+void hook_enter_level(uint32_t address);
+void hook_enter_level_complete_screen(uint32_t address);
+void hook_leave_level_complete_screen(uint32_t address);
+void hook_leave_game_ended(uint32_t address);
+void hook_enter_game_over(uint32_t address);
+void hook_leave_game_over(uint32_t address);
+void hook_get_weapon(uint32_t address);
+void hook_end_game(uint32_t address);
+
+// ---- achievements and high scores ----
+
+constexpr uint32_t ACHIEVEMENT_COUNT = 19;
+
+struct AchievementDef {
+    uint32_t id;
+    uint32_t title_key;       // 60 + 2 * id
+    uint32_t description_key; // 61 + 2 * id
+    uint32_t goal;            // distinct events needed
+    const char* image;        // icon "achievements\\%s.png"
+};
+extern const AchievementDef achievement_table[ACHIEVEMENT_COUNT];
+
+// ORs progress bits into an achievement; all 32 bits set unlocks it.
+void Achieve(uint32_t id, uint32_t bits);
+// Keeps the higher score of a game.
+void SetHighScore(GameIndex game, uint32_t score);
+// "Harrowmoor", "Duskvigil", or "???".
+const char* GameTitle(GameIndex game);
