@@ -14,7 +14,7 @@ if [ "${SANITIZE:-0}" = 1 ]; then
     flags+=(-DHD_SANITIZE=ON)
 fi
 build=${BUILD_DIR:-$build}
-cmake -S . -B "$build" -G Ninja "${flags[@]}"
+cmake -S . -B "$build" -G Ninja -DHD_BENCH=ON "${flags[@]}"
 cmake --build "$build"
 
 status=0
