@@ -1,0 +1,129 @@
+// Runs the picture programs through the headless runner and checks the PNG it writes against
+// colours computed here from each program's set-up.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+// A 5-bit channel widened to 8 bits as the runner writes it.
+int widen(int c) {
+    return (c << 3) | (c >> 2);
+}
+
+Rgb from5(int r, int g, int b) {
+    return {widen(r), widen(g), widen(b)};
+}
+
+// A 15-bit palette colour (red bits 0-4).
+Rgb from15(uint32_t c) {
+    return from5(c & 31, (c >> 5) & 31, (c >> 10) & 31);
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    Rgb at(int x, int y) const {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+// Runs IMAGE for `frames` frames and loads the last frame.
+bool run_picture(const std::string& program, int frames, Picture& out) {
+    const std::string image = std::string(HD_ROM_DIR) + "/" + program + ".sfc";
+    const std::string png = std::string(HD_WORK_DIR) + "/" + program + ".png";
+    const std::string command = std::string(HD_CONSOLE_RUN) + " --frames " +
+                                std::to_string(frames) + " --png " + png + " " + image;
+    if (std::system(command.c_str()) != 0) return false;
+    int channels = 0;
+    uint8_t* data = stbi_load(png.c_str(), &out.width, &out.height, &channels, 3);
+    if (!data) return false;
+    out.rgb.assign(data, data + static_cast<size_t>(out.width) * out.height * 3);
+    stbi_image_free(data);
+    return true;
+}
+
+// Compares every pixel with `want`; reports the first few mismatches.
+void expect_picture(const Picture& picture, const std::function<Rgb(int, int)>& want) {
+    ASSERT_EQ(picture.width, 256);
+    ASSERT_EQ(picture.height, 224);
+    int failures = 0;
+    for (int y = 0; y < picture.height && failures < 5; ++y)
+        for (int x = 0; x < picture.width && failures < 5; ++x)
+            if (!(picture.at(x, y) == want(x, y))) {
+                ADD_FAILURE() << "pixel (" << x << "," << y << ") is " << picture.at(x, y)
+                              << ", want " << want(x, y);
+                ++failures;
+            }
+}
+
+TEST(Picture, HdmaChangesTheBackdropPerLine) {
+    Picture picture;
+    ASSERT_TRUE(run_picture("picture_hdma", 3, picture));
+    expect_picture(picture, [](int, int y) { return from5(y & 31, (y >> 2) & 31, 31 - (y & 31)); });
+}
+
+TEST(Picture, ScrolledTilesAndSprites) {
+    Picture picture;
+    ASSERT_TRUE(run_picture("picture_tiles", 3, picture));
+    const Rgb palette[4] = {from15(0x4210), from15(0x001F), from15(0x03E0), from15(0x7C00)};
+    const Rgb white = from15(0x7FFF);
+    expect_picture(picture, [&](int x, int y) {
+        if (x >= 100 && x < 108 && y >= 50 && y < 58) return white; // sprite 0
+        if (x < 4 && y >= 80 && y < 88) return white;               // sprite 1 at X = -4
+        // background row = line + V + 1, column = x + H; tile pixel (x + y) & 3
+        const int bx = (x + 3) & 7, by = (y + 5 + 1) & 7;
+        return palette[(bx + by) & 3];
+    });
+}
+
+TEST(Picture, ClipWindowAndFixedColourAdd) {
+    Picture picture;
+    ASSERT_TRUE(run_picture("picture_effects", 3, picture));
+    // window [40, 80] hides BG1 on columns 40-79; column 80 shows it again
+    expect_picture(picture, [](int x, int) {
+        if (x >= 40 && x < 80) return from5(0, 0, 8);
+        return from5(16 + 4, 6, 0);
+    });
+}
+
+TEST(Picture, MasterBrightness) {
+    Picture picture;
+    ASSERT_TRUE(run_picture("picture_brightness", 3, picture));
+    // each channel c becomes floor(c x 8 / 15 + 0.5)
+    expect_picture(picture, [](int, int) { return from5(17, 1, 9); });
+}
+
+TEST(Picture, Mode7ScaledPlane) {
+    Picture picture;
+    ASSERT_TRUE(run_picture("picture_mode7", 3, picture));
+    expect_picture(picture, [](int x, int y) {
+        // X = A x xx with A = 2.0; Y = D x (line + V + 1) with D = 1.0
+        const int column = (2 * x) & 7, row = (y + 1) & 7;
+        const int k = column + 1 + 8 * (row & 1);
+        return from15(static_cast<uint32_t>(k | ((31 - k) << 5) | (((2 * k) & 31) << 10)));
+    });
+}
+
+} // namespace
