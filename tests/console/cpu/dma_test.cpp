@@ -594,10 +594,13 @@ TEST(DeferredDrawing, HdmaRegisterWriteOfALatchedLineDrawsFirst) {
     const uint8_t table[] = {0x64, 0x0F, 0x01, 0x08, 0x00};
     std::memcpy(ram() + 0x3000, table, sizeof table);
     set_channel(0, 0x00, 0x00, 0x7E3000, 0);
-    console_memory.reg_shadow[0x420C] = 0x01;
-    hdma_frame_setup();
+    console_memory.reg_shadow[0x420C] = 0x01; // armed by the scheduler at the next frame start
+    run_lines_to(262);
+    run_lines_to(0);
+    EXPECT_EQ(ppu_derived.hdma_mask, 0x01);
     run_lines_to(ppu_state.screen_height + 1);
     ppu_set_present_callback(nullptr);
+    EXPECT_EQ(ppu_derived.hdma_mask, 0x00);
     // the write in the H-blank of line 100 shows from the next line, row 100
     EXPECT_EQ(rows.row[0], rows.row[1]);
     EXPECT_EQ(rows.row[2], rows.row[3]);
