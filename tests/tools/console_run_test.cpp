@@ -1,0 +1,172 @@
+// The headless runner as a program: its exit statuses, input scripts, stop condition and
+// output files.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+namespace {
+
+const std::string runner = HD_CONSOLE_RUN;
+const std::string smoke = std::string(HD_ROM_DIR) + "/smoke_boot.sfc";
+const std::string work = HD_WORK_DIR;
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+// Runs the runner with `args` (a shell fragment); standard error is dropped.
+Result run(const std::string& args) {
+    Result result;
+    FILE* pipe = popen((runner + " " + args + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return result;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        result.out += buffer;
+    const int raw = pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return result;
+}
+
+std::string write_file(const std::string& name, const std::string& text) {
+    const std::string path = work + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+TEST(ConsoleRun, BadArgumentsExitWithTwo) {
+    const std::string cases[] = {
+        "",
+        "--frames",
+        "--frames x " + smoke,
+        "--frames -1 " + smoke,
+        "--frames 99999999999 " + smoke,
+        "--bogus " + smoke,
+        smoke + " " + smoke,
+        "--until-ram 1F00 " + smoke,
+        "--until-ram 20000=1 " + smoke,
+        "--until-ram 1FFFF=1234 " + smoke,
+        "--until-ram 1F00=12345 " + smoke,
+        "--until-ram =12 " + smoke,
+        "--input /nonexistent/script " + smoke,
+        "--png",
+    };
+    for (const std::string& args : cases)
+        EXPECT_EQ(run(args).status, 2) << args;
+}
+
+TEST(ConsoleRun, ImagesThatDoNotLoadExitWithThree) {
+    const std::string cases[] = {
+        "/nonexistent/image.sfc",
+        write_file("empty.sfc", ""),
+        write_file("tiny.sfc", std::string(100, '\xEA')),
+    };
+    for (const std::string& image : cases)
+        EXPECT_EQ(run("--frames 1 " + image).status, 3) << image;
+}
+
+TEST(ConsoleRun, InputScripts) {
+    struct Case {
+        const char* text;
+        int status;
+    };
+    const Case cases[] = {
+        {"# comment only\n\n", 0},
+        {"0 1 none\n3 2 B+Left+Start # trailing comment\n5 1 $8000\n6 2 0x0F00\n", 0},
+        {"2 1 a+b+x+y+l+r+up+down+select\n", 0},
+        {"0 3 B\n", 2},
+        {"0 0 B\n", 2},
+        {"0 1 Jump\n", 2},
+        {"0 1\n", 2},
+        {"0 1 B extra\n", 2},
+        {"x 1 B\n", 2},
+        {"0 1 $10000\n", 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string script = write_file("script" + std::to_string(n++) + ".txt", c.text);
+        EXPECT_EQ(run("--frames 1 --input " + script + " " + smoke).status, c.status) << c.text;
+    }
+}
+
+TEST(ConsoleRun, UntilRamStopsAtTheFirstMatchingFrame) {
+    // The smoke program writes its pass word in the first frame: one frame of sound, 800
+    // stereo frames of 4 bytes.
+    const std::string wav = work + "/until.wav";
+    EXPECT_EQ(run("--until-ram 7E1F00=600D --frames 50 --wav " + wav + " " + smoke).status, 0);
+    EXPECT_EQ(read_file(wav).size(), 44u + 800u * 4u);
+    // a byte comparison, then a value that never appears within the limit
+    EXPECT_EQ(run("--until-ram 1F01=60 " + smoke).status, 0);
+    EXPECT_EQ(run("--until-ram 1F00=1234 --frames 5 " + smoke).status, 1);
+}
+
+TEST(ConsoleRun, OutputFiles) {
+    const std::string png = work + "/out.png", wav = work + "/out.wav", ram = work + "/out.ram";
+    ASSERT_EQ(
+        run("--frames 6 --png " + png + " --wav " + wav + " --ram " + ram + " " + smoke).status, 0);
+    int w = 0, h = 0, channels = 0;
+    ASSERT_TRUE(stbi_info(png.c_str(), &w, &h, &channels));
+    EXPECT_EQ(w, 256);
+    EXPECT_EQ(h, 224);
+    EXPECT_EQ(channels, 3);
+
+    const std::vector<uint8_t> sound = read_file(wav);
+    ASSERT_EQ(sound.size(), 44u + 6u * 800u * 4u);
+    EXPECT_EQ(std::string(sound.begin(), sound.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(sound.begin() + 8, sound.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(le32(sound, 24), 48000u);         // rate
+    EXPECT_EQ(sound[22] | sound[23] << 8, 2);   // channels
+    EXPECT_EQ(le32(sound, 40), 6u * 800u * 4u); // data bytes
+    EXPECT_EQ(le32(sound, 4), static_cast<uint32_t>(sound.size() - 8));
+
+    const std::vector<uint8_t> memory = read_file(ram);
+    ASSERT_EQ(memory.size(), 128u * 1024u);
+    EXPECT_EQ(memory[0x1F00] | memory[0x1F01] << 8, 0x600D);
+
+    EXPECT_EQ(run("--frames 1 --ram /nonexistent/dir/ram.bin " + smoke).status, 4);
+}
+
+TEST(ConsoleRun, HashLineIsStableAndFollowsTheRun) {
+    const Result a = run("--frames 3 --hash " + smoke);
+    const Result b = run("--frames 3 --hash " + smoke);
+    ASSERT_EQ(a.status, 0);
+    EXPECT_TRUE(std::regex_match(a.out, std::regex("ram [0-9a-f]{16} frame [0-9a-f]{16} sound "
+                                                   "[0-9a-f]{16}\n")))
+        << a.out;
+    EXPECT_EQ(a.out, b.out);
+    // a longer run renders more sound
+    const Result c = run("--frames 4 --hash " + smoke);
+    EXPECT_NE(a.out.substr(a.out.find("sound")), c.out.substr(c.out.find("sound")));
+}
+
+TEST(ConsoleRun, HelpNamesEveryOption) {
+    const Result help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--frames", "--until-ram", "--input", "--png", "--wav", "--ram",
+                               "--no-idle-skip", "--hash", "--regs"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+} // namespace
