@@ -19,6 +19,19 @@ static const uint8_t hdma_register_offset[8][4] = {
     {0, 1, 2, 3}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 1, 1},
 };
 
+// Registers written per unit by transfer mode (general DMA).
+static const uint8_t dma_register_span[8] = {1, 2, 1, 2, 4, 2, 1, 2};
+
+// True when the mode's registers from B on include a video-memory data port ($2118/$2119).
+static bool writes_vram_port(uint8_t b, uint32_t mode) {
+    const uint32_t first = b, last = b + dma_register_span[mode] - 1u;
+    return first <= 0x19 && last >= 0x18;
+}
+
+static void flush_pending_lines() {
+    if (ppu_derived.pending_start_line != ppu_derived.current_line) update_screen();
+}
+
 static uint8_t* channel_registers(uint32_t channel) {
     return console_memory.reg_shadow + 0x4300 + 16 * channel;
 }
@@ -158,9 +171,9 @@ void dma_do_channel(uint32_t channel) {
     const uint32_t mode = ch.transfer_mode & 7;
     const uint8_t b = ch.b_address;
 
-    // Lines latched before the transfer are drawn with the old video memory.
-    if ((b == 0x18 || b == 0x19) && ppu_derived.pending_start_line != ppu_derived.current_line)
-        update_screen();
+    // Lines latched before the transfer are drawn with the old video memory (the data ports
+    // themselves never draw).
+    if (writes_vram_port(b, mode)) flush_pending_lines();
 
     if (ch.to_cpu) {
         ch.a_address = dma_to_memory(mode, b, ch.a_bank, ch.a_address, step, count);
@@ -256,6 +269,7 @@ uint8_t hdma_do_line(uint8_t mask) {
         }
         const uint32_t mode = ch.transfer_mode & 7;
         const uint32_t bytes = hdma_line_bytes[mode];
+        if (writes_vram_port(ch.b_address, mode)) flush_pending_lines();
         for (uint32_t k = 0; k < bytes; ++k)
             ppu_write_register(*hdma_data_ptr[n]++,
                                uint16_t(0x2100 + ch.b_address + hdma_register_offset[mode][k]));

@@ -582,6 +582,39 @@ TEST(DeferredDrawing, VideoMemoryDmaDrawsPendingLinesFirst) {
     EXPECT_EQ(rows.row[2] >> 11, 31u) << "new tile: red";
 }
 
+TEST(DeferredDrawing, EveryTransferReachingTheVideoDataPortsDrawsFirst) {
+    struct Case {
+        bool hdma;
+        uint8_t mode, b;
+        bool draws;
+    };
+    const Case cases[] = {
+        {false, 0, 0x18, true},  {false, 0, 0x19, true}, {false, 1, 0x17, true},
+        {false, 4, 0x16, true},  {false, 3, 0x19, true}, {false, 4, 0x40, false},
+        {false, 0, 0x80, false}, {true, 0, 0x19, true},  {true, 1, 0x17, true},
+        {true, 4, 0x15, true},   {true, 3, 0x16, false}, {true, 0, 0x80, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.hdma ? "H-DMA" : "DMA") << " mode " << int(c.mode) << " B " << int(c.b));
+        boot();
+        const uint8_t table[] = {0x01, 0x12, 0x34, 0x56, 0x78, 0x00};
+        std::memcpy(ram() + 0x3000, table, sizeof table);
+        set_channel(0, c.mode, c.b, c.hdma ? 0x7E3000 : 0x7E3001, 4);
+        run_lines_to(262);
+        run_lines_to(50); // 49 rows latched
+        ASSERT_NE(ppu_derived.pending_start_line, ppu_derived.current_line);
+        if (c.hdma) {
+            console_memory.reg_shadow[0x420C] = 0x01;
+            hdma_frame_setup();
+            hdma_do_line(0x01);
+        } else {
+            dma_do_channel(0);
+        }
+        EXPECT_EQ(ppu_derived.pending_start_line == ppu_derived.current_line, c.draws);
+    }
+}
+
 TEST(DeferredDrawing, HdmaRegisterWriteOfALatchedLineDrawsFirst) {
     boot();
     ppu_set_present_callback(capture_rows);
