@@ -127,8 +127,8 @@ uint32_t ParseGuidText(std::string_view text, uint8_t (&guid)[16]);
                                    ControllerMapping& out);
 void ParseMappingTable(const char* const* rows, size_t count, std::string_view platform,
                        std::vector<ControllerMapping>& out);
-// The first mapping whose GUID matches, exactly, then without the name checksum, then without
-// the version too; -1 when none.
+// The first mapping whose GUID (as ParseGuidText reads it) matches, exactly, then without the
+// name checksum, then without the version too; -1 when none.
 int32_t FindControllerMapping(const std::vector<ControllerMapping>& table,
                               const uint8_t (&guid)[16]);
 

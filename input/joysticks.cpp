@@ -121,7 +121,10 @@ void JoystickScanDevices(const std::vector<JoystickDeviceInfo>& devices) {
             r.userIndex = 0;
             r.mapping = kFixedLayout;
         } else {
-            const int32_t m = FindControllerMapping(g_controllerMappings, d.guid);
+            // Matched as the table's rows are read: the GUID text as four words.
+            uint8_t guid[16];
+            const bool hex = ParseGuidText(r.guidText, guid) == 32;
+            const int32_t m = hex ? FindControllerMapping(g_controllerMappings, guid) : -1;
             if (m >= 0) {
                 r.mapping = static_cast<uint32_t>(m);
                 r.name = g_controllerMappings[static_cast<size_t>(m)].name;

@@ -197,16 +197,16 @@ void ParseMappingTable(const char* const* rows, size_t count, std::string_view p
 
 int32_t FindControllerMapping(const std::vector<ControllerMapping>& table,
                               const uint8_t (&guid)[16]) {
-    // Bytes 2-3 hold a checksum of the device name and 12-13 its version.
-    static constexpr uint8_t kChecksum[16] = {1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    static constexpr uint8_t kVersion[16] = {1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1};
-    static constexpr uint8_t kExact[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    for (const uint8_t* mask : {kExact, kChecksum, kVersion}) {
+    // The device's GUID as it is, then with its name checksum zeroed (text digits 4-7), then
+    // with its version zeroed too (digits 24-27); as little-endian words these are bytes 0-1
+    // and 14-15.
+    uint8_t key[16];
+    std::memcpy(key, guid, sizeof key);
+    for (int step = 0; step < 3; ++step) {
+        if (step == 1) key[0] = key[1] = 0;
+        if (step == 2) key[14] = key[15] = 0;
         for (size_t r = 0; r < table.size(); ++r) {
-            bool same = true;
-            for (size_t i = 0; i < 16 && same; ++i)
-                same = !mask[i] || table[r].guid[i] == guid[i];
-            if (same) return static_cast<int32_t>(r);
+            if (std::memcmp(table[r].guid, key, sizeof key) == 0) return static_cast<int32_t>(r);
         }
     }
     return -1;

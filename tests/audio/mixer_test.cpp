@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "audio/audio.h"
+#include "tests/audio/ogg_fixture.h"
+#include "ui/ui.h"
+
+namespace {
+
+struct Stub {
+    bool videoOn = false;
+    int16_t video = 0;
+    int16_t console = 0;
+    uint32_t screen = kGameSelectMenu;
+    float progress = 1.0f;
+    std::atomic<int> consoleCalls{0};
+};
+Stub g_stub;
+
+void InstallStubs() {
+    g_stub.videoOn = false;
+    g_stub.video = g_stub.console = 0;
+    g_stub.screen = kGameSelectMenu;
+    g_stub.progress = 1.0f;
+    g_stub.consoleCalls = 0;
+    g_audioSources.videoPlaying = [] { return g_stub.videoOn; };
+    g_audioSources.pullVideo = [](int16_t* f) {
+        for (uint32_t i = 0; i < kAudioBlockSamples; ++i)
+            f[i] = g_stub.video;
+    };
+    g_audioSources.currentScreen = [] { return g_stub.screen; };
+    g_audioSources.transitionProgress = [] { return g_stub.progress; };
+    g_audioSources.consoleSound = [](int16_t* f) {
+        ++g_stub.consoleCalls;
+        for (uint32_t i = 0; i < kAudioBlockSamples; ++i)
+            f[i] = g_stub.console;
+    };
+}
+
+std::vector<int16_t> Mix() {
+    std::vector<int16_t> out(kAudioBlockSamples, 0x5555);
+    AudioMixFormat(out.data(), Int16);
+    return out;
+}
+
+// An effect whose frame f holds (f + 1, -(f + 1)).
+SoundEntry Ramp(const char* name, uint32_t frames) {
+    SoundEntry e;
+    e.name = name;
+    for (uint32_t f = 0; f < frames; ++f) {
+        e.frames.push_back(static_cast<int16_t>(f + 1));
+        e.frames.push_back(static_cast<int16_t>(-static_cast<int32_t>(f + 1)));
+    }
+    e.length = frames;
+    return e;
+}
+
+class MixerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        AudioRelease();
+        InstallStubs();
+        MasterVolume = 1.0f;
+        MusicEnabled = false;
+    }
+    void TearDown() override {
+        AudioRelease();
+        g_audioSources = AudioSources();
+        AudioReady = false;
+    }
+};
+
+} // namespace
+
+TEST(AudioConversion, Int16AndFloat32) {
+    struct Case {
+        int32_t sum;
+        int16_t int16;
+        float float32;
+    };
+    const Case cases[] = {
+        {32767 * 256, 32767, 32767 * 256 * 1.1920929e-7f},
+        {40000 * 256, 32767, 1.0f},
+        {-40000 * 256, -32768, -1.0f},
+        {1 << 23, 32767, 1.0f},
+        {-(1 << 23), -32768, -1.0f},
+        {128000, 500, 128000 * 1.1920929e-7f},
+        {-1, -1, -1.1920929e-7f}, // arithmetic shift rounds down
+        {0, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AudioToInt16(c.sum), c.int16) << c.sum;
+        EXPECT_FLOAT_EQ(AudioToFloat32(c.sum), c.float32) << c.sum;
+    }
+}
+
+TEST(AudioVolume, MasterVolumeIsClamped) {
+    const float cases[][2] = {{1.5f, 1.0f}, {-0.2f, 0.0f}, {0.25f, 0.25f}, {NAN, 0.0f}};
+    for (const auto& c : cases) {
+        AudioSetMasterVolume(c[0]);
+        EXPECT_EQ(MasterVolume.load(), c[1]) << c[0];
+    }
+}
+
+TEST_F(MixerTest, SourceFollowsVideoScreenAndTransition) {
+    g_stub.video = 100;
+    g_stub.console = 1000;
+    struct Case {
+        bool video;
+        uint32_t screen;
+        float progress;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {true, kGameMenu, 1.0f, 100},   // the video replaces every other source
+        {false, kGameMenu, 1.0f, 1000}, // in game: the console
+        {false, kGameMenu, 0.999f, 0},  // during a transition: nothing
+        {false, kPauseMenu, 1.0f, 0},   // other screens: no console
+        {true, kMuseumMenu, 1.0f, 100},
+    };
+    for (const Case& c : cases) {
+        g_stub.videoOn = c.video;
+        g_stub.screen = c.screen;
+        g_stub.progress = c.progress;
+        const auto out = Mix();
+        EXPECT_EQ(out[0], c.expected) << c.screen << " " << c.progress;
+        EXPECT_EQ(out[kAudioBlockSamples - 1], c.expected);
+    }
+}
+
+TEST_F(MixerTest, MasterVolumeScalesEverySource) {
+    g_stub.screen = kGameMenu;
+    g_stub.console = 1000;
+    MasterVolume = 0.5f; // v = 128: 1000 * 128 = 128000 -> 500
+    EXPECT_EQ(Mix()[0], 500);
+    MasterVolume = 0.0f;
+    EXPECT_EQ(Mix()[0], 0);
+    // Float output of the same block.
+    MasterVolume = 1.0f;
+    std::vector<float> f(kAudioBlockSamples);
+    AudioMixFormat(f.data(), Float32);
+    EXPECT_FLOAT_EQ(f[0], 1000 * 256 * 1.1920929e-7f);
+}
+
+TEST_F(MixerTest, FifthSoundDropsTheOldestAndIdsKeepRising) {
+    g_effectEntries.push_back(Ramp("shake", 4096));
+    EXPECT_EQ(AudioPlaySound("missing", 1.0f), 0u);
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 5; ++i)
+        ids.push_back(AudioPlaySound("shake", 1.0f));
+    EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    ASSERT_EQ(g_soundVoices.size(), kMaxSoundVoices);
+    EXPECT_EQ(g_soundVoices.front().id, 2u);
+    EXPECT_EQ(g_soundVoices.back().id, 5u);
+}
+
+TEST_F(MixerTest, VoiceEndsHeldOnItsLastFrameThenIsDropped) {
+    g_effectEntries.push_back(Ramp("a", 1500));
+    ASSERT_NE(AudioPlaySound("a", 1.0f), 0u);
+    auto out = Mix();
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], -1);
+    EXPECT_EQ(out[2047], -1024);
+    ASSERT_EQ(g_soundVoices.size(), 1u);
+    out = Mix();
+    EXPECT_EQ(out[0], 1025);
+    EXPECT_EQ(out[2 * 475], 1500); // frame 1499 is the last; then held
+    EXPECT_EQ(out[2 * 1023], 1500);
+    EXPECT_EQ(out[2 * 1023 + 1], -1500);
+    EXPECT_TRUE(g_soundVoices.empty());
+    EXPECT_EQ(Mix()[0], 0);
+}
+
+TEST_F(MixerTest, VoiceOfWholeBlocksPlaysOneHeldBlockMore) {
+    g_effectEntries.push_back(Ramp("a", 1024));
+    AudioPlaySound("a", 1.0f);
+    Mix();
+    ASSERT_EQ(g_soundVoices.size(), 1u);
+    const auto held = Mix();
+    EXPECT_EQ(held[0], 1024);
+    EXPECT_EQ(held[2047], -1024);
+    EXPECT_TRUE(g_soundVoices.empty());
+}
+
+TEST_F(MixerTest, VoicesAddUpWithOtherSources) {
+    g_effectEntries.push_back(Ramp("a", 4096));
+    g_stub.screen = kGameMenu;
+    g_stub.console = 31000;
+    AudioPlaySound("a", 1.0f);
+    AudioPlaySound("a", 1.0f);
+    const auto out = Mix();
+    EXPECT_EQ(out[2 * 1000], 32767);     // 31000 + 1001 + 1001 clamps
+    EXPECT_EQ(out[2 * 1000 + 1], 28998); // 31000 - 1001 - 1001
+}
+
+namespace {
+
+void WriteEffects(const ScratchFolder& dir, const std::vector<uint8_t>& shake) {
+    dir.Write("audio/effects/valid.ogg", MakeOgg(2, 48000, 2000));
+    dir.Write("audio/effects/invalid.ogg", MakeOgg(2, 48000, 3000));
+    dir.Write("audio/effects/shake.ogg", shake);
+}
+
+} // namespace
+
+TEST_F(MixerTest, InitLoadsStereo48kEffectsSortedByName) {
+    ScratchFolder dir;
+    WriteEffects(dir, MakeOgg(2, 48000, 1000));
+    EXPECT_EQ(AudioInit(), 0);
+    EXPECT_TRUE(AudioReady);
+    EXPECT_EQ(MasterVolume.load(), 0.5f);
+    EXPECT_FALSE(MusicEnabled);
+    EXPECT_TRUE(g_musicEntries.empty());
+    EXPECT_EQ(MusicPosition, ~0u);
+    ASSERT_EQ(g_effectEntries.size(), 3u);
+    EXPECT_EQ(g_effectEntries[0].name, "invalid");
+    EXPECT_EQ(g_effectEntries[1].name, "shake");
+    EXPECT_EQ(g_effectEntries[2].name, "valid");
+    EXPECT_EQ(g_effectEntries[1].length, 1000u);
+    EXPECT_EQ(g_effectEntries[1].frames.size(), 2000u);
+    EXPECT_EQ(AudioPlaySound("shake", 1.0f), 1u);
+}
+
+TEST_F(MixerTest, RejectedEffectStaysSilentAndMixerIsNotReady) {
+    std::vector<uint8_t> garbage(600, 0x4F);
+    std::vector<uint8_t> truncated = MakeOgg(2, 48000, 1000);
+    truncated.resize(truncated.size() / 3);
+    const std::vector<std::vector<uint8_t>> bad = {
+        MakeOgg(1, 48000, 1000), // mono
+        MakeOgg(2, 44100, 1000), // another rate
+        garbage,
+        truncated,
+    };
+    for (size_t i = 0; i < bad.size(); ++i) {
+        ScratchFolder dir;
+        WriteEffects(dir, bad[i]);
+        EXPECT_EQ(AudioInit(), -1) << i;
+        EXPECT_FALSE(AudioReady) << i;
+        ASSERT_EQ(g_effectEntries.size(), 3u) << i;
+        const SoundEntry& shake = g_effectEntries[2]; // unsorted: list order
+        EXPECT_EQ(shake.name, "shake");
+        EXPECT_TRUE(shake.frames.empty()) << i;
+        // Kept but silent; playing it never reads samples.
+        g_stub.screen = kGameSelectMenu;
+        AudioPlaySound("shake", 1.0f);
+        EXPECT_EQ(Mix()[0], 0);
+    }
+}
+
+TEST_F(MixerTest, MissingFilesAreSkipped) {
+    ScratchFolder dir;
+    dir.Write("audio/effects/shake.ogg", MakeOgg(2, 48000, 500));
+    dir.Write("audio/effects/valid.ogg", {});
+    EXPECT_EQ(AudioInit(), 0);
+    ASSERT_EQ(g_effectEntries.size(), 1u);
+    EXPECT_EQ(g_effectEntries[0].name, "shake");
+}
+
+TEST_F(MixerTest, PlaylistShuffleAvoidsTheGivenFirstEntry) {
+    Playlist = {0, 1};
+    AudioShufflePlaylist(~0u);
+    const std::vector<uint32_t> first = Playlist;
+    Playlist = {0, 1};
+    AudioShufflePlaylist(first[0]);
+    EXPECT_NE(Playlist[0], first[0]);
+    EXPECT_EQ(Playlist.size(), 2u);
+    Playlist = {0};
+    AudioShufflePlaylist(0); // a single entry stays
+    EXPECT_EQ(Playlist, std::vector<uint32_t>{0});
+}
+
+TEST_F(MixerTest, TrackEndOpensTheNextAndMusicPausesWhileDisabled) {
+    ScratchFolder dir;
+    WriteEffects(dir, MakeOgg(2, 48000, 500));
+    dir.Write("audio/tovik/theme.ogg", MakeOgg(2, 48000, 1500, 0.5f, 300.0f));
+    dir.Write("audio/quovels/theme.ogg", MakeOgg(2, 48000, 3000, 0.5f, 600.0f));
+    ASSERT_EQ(AudioInit(), 0);
+    ASSERT_EQ(g_musicEntries.size(), 2u);
+    ASSERT_EQ(MusicPosition, 0u);
+    const uint32_t firstEntry = Playlist[0];
+    ASSERT_NE(g_musicEntries[firstEntry].decoder, nullptr);
+    int16_t block[kAudioBlockSamples];
+    EXPECT_FALSE(AudioFillMusic(block)); // not enabled yet
+    MusicEnabled = true;
+    MasterVolume = 1.0f;
+    // Music plays through the mixer.
+    const auto out = Mix();
+    int peak = 0;
+    for (int16_t s : out)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    EXPECT_GT(peak, 8000);
+    // The first track ends inside the next block; the other opens.
+    EXPECT_TRUE(AudioFillMusic(block));
+    EXPECT_EQ(MusicPosition, 1u);
+    EXPECT_EQ(g_musicEntries[firstEntry].decoder, nullptr);
+    EXPECT_NE(g_musicEntries[Playlist[1]].decoder, nullptr);
+    // Disabled music keeps its place.
+    MusicEnabled = false;
+    EXPECT_FALSE(AudioFillMusic(block));
+    EXPECT_EQ(MusicPosition, 1u);
+    // Past the last track the playlist wraps and the other track comes first.
+    MusicEnabled = true;
+    const uint32_t lastEntry = Playlist[1];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(AudioFillMusic(block));
+    EXPECT_EQ(MusicPosition, 0u);
+    EXPECT_NE(Playlist[0], lastEntry);
+    EXPECT_NE(g_musicEntries[Playlist[0]].decoder, nullptr);
+}
+
+TEST_F(MixerTest, UnplayableTrackIsPassedOver) {
+    ScratchFolder dir;
+    WriteEffects(dir, MakeOgg(2, 48000, 500));
+    // Playlist order from the seeded shuffle decides which entry comes first; make that one
+    // good and the other one mono.
+    Playlist = {0, 1};
+    AudioShufflePlaylist(~0u);
+    const uint32_t first = Playlist[0];
+    const char* folders[2] = {"audio/tovik/theme.ogg", "audio/quovels/theme.ogg"};
+    dir.Write(folders[first], MakeOgg(2, 48000, 1200));
+    dir.Write(folders[1 - first], MakeOgg(1, 48000, 1200));
+    ASSERT_EQ(AudioInit(), 0);
+    MusicEnabled = true;
+    int16_t block[kAudioBlockSamples];
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(AudioFillMusic(block));
+    // Only the good track ever opens.
+    EXPECT_EQ(g_musicEntries[1 - first].decoder, nullptr);
+    EXPECT_LT(MusicPosition, Playlist.size());
+}
+
+TEST_F(MixerTest, BadFirstTrackFailsInit) {
+    ScratchFolder dir;
+    WriteEffects(dir, MakeOgg(2, 48000, 500));
+    dir.Write("audio/tovik/theme.ogg", std::vector<uint8_t>(300, 7));
+    dir.Write("audio/quovels/theme.ogg", std::vector<uint8_t>(300, 7));
+    EXPECT_NE(AudioInit(), 0);
+    EXPECT_FALSE(AudioReady);
+}
+
+// The audio thread mixes while the main thread changes what it reads.
+TEST_F(MixerTest, MainThreadWritersRaceNothing) {
+    g_effectEntries.push_back(Ramp("a", 3000));
+    g_stub.screen = kGameMenu;
+    g_audioSources.currentScreen = [] { return static_cast<uint32_t>(kGameMenu); };
+    g_audioSources.transitionProgress = [] { return 1.0f; };
+    std::atomic<bool> stop{false};
+    std::thread mixer([&] {
+        std::vector<int16_t> out(kAudioBlockSamples);
+        while (!stop.load())
+            AudioMixFormat(out.data(), Int16);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        AudioSetMasterVolume(static_cast<float>(i % 10) / 10.0f);
+        MusicEnabled = (i % 2) == 0;
+        if (i % 50 == 0) AudioPlaySound("a", 1.0f);
+    }
+    stop = true;
+    mixer.join();
+    EXPECT_LE(g_soundVoices.size(), kMaxSoundVoices);
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/app.h"
+#include "audio/audio.h"
+#include "ui/ui.h"
+
+namespace {
+
+std::atomic<int> g_consoleCalls{0};
+
+class OutputTest : public testing::Test {
+protected:
+    void SetUp() override {
+        UseFakeAudioEngine(true);
+        AudioRelease();
+        g_audioSources = AudioSources();
+        // The in-game screen, so every mixed block renders the console once.
+        g_audioSources.currentScreen = [] { return static_cast<uint32_t>(kGameMenu); };
+        g_audioSources.transitionProgress = [] { return 1.0f; };
+        g_audioSources.consoleSound = [](int16_t* f) {
+            ++g_consoleCalls;
+            for (uint32_t i = 0; i < kAudioBlockSamples; ++i)
+                f[i] = 1000;
+        };
+        g_consoleCalls = 0;
+        MasterVolume = 1.0f;
+        AudioRetryPasses = 3;
+        AudioStopOutput();
+    }
+    void TearDown() override {
+        AudioStopOutput();
+        UseFakeAudioEngine(false);
+        g_audioSources = AudioSources();
+        AudioRetryPasses = 60;
+    }
+};
+
+} // namespace
+
+TEST_F(OutputTest, Int16FailsThenFloat32StartsInTheSamePass) {
+    FakeAudio().failTagMask = 1u << kWaveFormatPcm;
+    ASSERT_TRUE(AudioTryStartOutput());
+    EXPECT_TRUE(AudioAvailable);
+    EXPECT_TRUE(AudioRunning);
+    EXPECT_EQ(AudioSampleFormat.load(), Float32);
+    EXPECT_EQ(FakeAudio().lastFormatTag, kWaveFormatFloat);
+    EXPECT_EQ(FakeAudio().enginesCreated, 2u); // the failed one was released
+    EXPECT_EQ(FakeAudio().enginesAlive, 1u);
+    EXPECT_EQ(FakeAudio().submits, 2u); // two priming blocks
+    EXPECT_EQ(g_consoleCalls.load(), 2);
+    // The blocks circulate as floats.
+    float played[kAudioBlockSamples];
+    ASSERT_TRUE(FakeAudioPlayBuffer(played, sizeof played));
+    EXPECT_FLOAT_EQ(played[0], 1000 * 256 * 1.1920929e-7f);
+    EXPECT_EQ(FakeAudio().submits, 3u);
+}
+
+TEST_F(OutputTest, Int16IsTheFirstChoice) {
+    ASSERT_TRUE(AudioTryStartOutput());
+    EXPECT_EQ(AudioSampleFormat.load(), Int16);
+    int16_t played[kAudioBlockSamples];
+    ASSERT_TRUE(FakeAudioPlayBuffer(played, sizeof played));
+    EXPECT_EQ(played[0], 1000);
+    EXPECT_EQ(played[kAudioBlockSamples - 1], 1000);
+}
+
+TEST_F(OutputTest, ErrorWordStopsAndTheNextPassRestarts) {
+    ASSERT_TRUE(AudioTryStartOutput());
+    FakeAudio().submitResult = kAudioErrorInvalidCall;
+    ASSERT_TRUE(FakeAudioPlayBuffer());
+    EXPECT_EQ(AudioOutputError.load(), kAudioErrorInvalidCall);
+    // Pass 1: the failure is seen and the output stopped.
+    ASSERT_TRUE(AudioOutputFailed());
+    AudioStopOutput();
+    EXPECT_FALSE(AudioRunning);
+    EXPECT_FALSE(AudioAvailable);
+    EXPECT_EQ(AudioOutputError.load(), 0);
+    EXPECT_EQ(FakeAudio().enginesAlive, 0u);
+    // Pass 2: started again.
+    FakeAudio().submitResult = kAudioOk;
+    ASSERT_TRUE(AudioTryStartOutput());
+    EXPECT_TRUE(AudioAvailable);
+    EXPECT_EQ(FakeAudio().enginesAlive, 1u);
+}
+
+TEST_F(OutputTest, LostDeviceIsReportedAsTheErrorWord) {
+    ASSERT_TRUE(AudioTryStartOutput());
+    EXPECT_FALSE(AudioOutputFailed());
+    FakeAudio().deviceLost = true;
+    EXPECT_TRUE(AudioOutputFailed());
+    EXPECT_EQ(AudioOutputError.load(), kAudioErrorDeviceInvalidated);
+}
+
+TEST_F(OutputTest, NoMixOnceRunningIsCleared) {
+    ASSERT_TRUE(AudioTryStartOutput());
+    const int mixed = g_consoleCalls.load();
+    const uint32_t submits = FakeAudio().submits;
+    AudioRunning.exchange(false);
+    ASSERT_TRUE(FakeAudioPlayBuffer());
+    ASSERT_TRUE(FakeAudioPlayBuffer());
+    EXPECT_EQ(g_consoleCalls.load(), mixed);
+    EXPECT_EQ(FakeAudio().submits, submits);
+    EXPECT_FALSE(FakeAudioPlayBuffer()); // nothing was resubmitted
+}
+
+TEST_F(OutputTest, FailedPassBacksOffBeforeTryingAgain) {
+    FakeAudio().failTagMask = (1u << kWaveFormatPcm) | (1u << kWaveFormatFloat);
+    EXPECT_FALSE(AudioTryStartOutput());
+    EXPECT_EQ(FakeAudio().enginesCreated, 2u);
+    EXPECT_EQ(FakeAudio().enginesAlive, 0u);
+    for (uint32_t i = 0; i < AudioRetryPasses; ++i)
+        EXPECT_FALSE(AudioTryStartOutput());
+    EXPECT_EQ(FakeAudio().enginesCreated, 2u);
+    FakeAudio().failTagMask = 0;
+    EXPECT_TRUE(AudioTryStartOutput());
+}
+
+TEST_F(OutputTest, HooksFollowTheMixerAndTheOutput) {
+    InstallAudioHooks();
+    AudioReady = false;
+    EXPECT_FALSE(g_frameLoopHooks.audioMixerReady());
+    AudioReady = true;
+    EXPECT_TRUE(g_frameLoopHooks.audioMixerReady());
+    EXPECT_FALSE(g_frameLoopHooks.audioOutputRunning());
+    EXPECT_TRUE(g_frameLoopHooks.audioStartOutput());
+    EXPECT_TRUE(g_frameLoopHooks.audioOutputRunning());
+    g_frameLoopHooks.audioShutdown();
+    EXPECT_FALSE(AudioReady);
+    EXPECT_FALSE(AudioAvailable);
+    EXPECT_EQ(FakeAudio().enginesAlive, 0u);
+    g_frameLoopHooks = FrameLoopHooks();
+}
+
+// The real SDL device on the dummy driver: blocks keep coming back through the callback.
+TEST(AudioDevice, DummyDriverCallsBackWithWholeBlocks) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    UseFakeAudioEngine(false);
+    AudioRelease();
+    g_audioSources = AudioSources();
+    g_consoleCalls = 0;
+    g_audioSources.currentScreen = [] { return static_cast<uint32_t>(kGameMenu); };
+    g_audioSources.transitionProgress = [] { return 1.0f; };
+    g_audioSources.consoleSound = [](int16_t* f) {
+        ++g_consoleCalls;
+        for (uint32_t i = 0; i < kAudioBlockSamples; ++i)
+            f[i] = 0;
+    };
+    ASSERT_EQ(AudioOutputStart(Int16), 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (g_consoleCalls.load() < 6 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(g_consoleCalls.load(), 6);
+    EXPECT_EQ(AudioOutputError.load(), 0);
+    AudioStopOutput();
+    const int after = g_consoleCalls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(g_consoleCalls.load(), after);
+    g_audioSources = AudioSources();
+}
