@@ -8,7 +8,8 @@
 DmaChannel dma_channels[8];
 
 // H-DMA host pointers per channel: the next data byte and the start of the current data block.
-// Not frozen; cleared at every frame start and by dma_reset, so none outlives the buffers.
+// Not frozen; cleared at every frame start and by dma_reset, so none outlives the buffers. Within
+// a frame a pointer runs at most 4 bytes a line past its 64 KiB window, inside the buffers' slack.
 static const uint8_t* hdma_data_ptr[8];
 static const uint8_t* hdma_block_start[8];
 
