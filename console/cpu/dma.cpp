@@ -51,19 +51,49 @@ static const uint8_t* dma_source_window(uint32_t address) {
     }
 }
 
-// The high byte of the video-memory word at vram_address, bypassing the port.
-static void dma_write_vram_high(uint8_t value) {
+enum VramBytes : uint32_t {
+    VRAM_LOW_BYTES,
+    VRAM_HIGH_BYTES,
+    VRAM_WORDS
+};
+
+// Video memory without remapping, as the ports store it: a low byte at (a & $7FFF) * 2, a high
+// byte at (2a & $FFFF) + 1, the tiles holding it marked stale, and the word address stepping after
+// the byte that vram_increment_on_high picks. Words start with the low byte.
+static void dma_write_vram_plain(const uint8_t* window, uint32_t address, uint32_t step,
+                                 uint32_t count, VramBytes bytes) {
     PpuState& s = ppu_state;
-    const uint32_t byte_address = ((2u * s.vram_address) & 0xFFFF) + 1;
-    console_memory.vram[byte_address] = value;
-    ppu_invalidate_vram_byte(byte_address);
-    if (s.vram_increment_on_high) s.vram_address = uint16_t(s.vram_address + s.vram_increment);
+    uint8_t* vram = console_memory.vram;
+    uint8_t* state2 = console_memory.tile_state_2bpp;
+    uint8_t* state4 = console_memory.tile_state_4bpp;
+    uint8_t* state8 = console_memory.tile_state_8bpp;
+    const uint32_t increment = s.vram_increment;
+    const bool step_on_high = s.vram_increment_on_high != 0;
+    uint32_t word = s.vram_address;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint8_t value = window[(address + k * step) & 0xFFFF];
+        const bool high = bytes == VRAM_WORDS ? (k & 1) != 0 : bytes == VRAM_HIGH_BYTES;
+        const uint32_t byte = high ? ((2 * word) & 0xFFFF) + 1 : (word & 0x7FFF) * 2;
+        vram[byte] = value;
+        state2[byte >> 4] = TILE_STALE;
+        state4[byte >> 5] = TILE_STALE;
+        state8[byte >> 6] = TILE_STALE;
+        if (high == step_on_high) word = (word + increment) & 0xFFFF;
+    }
+    s.vram_address = uint16_t(word);
 }
 
-static void dma_write_wram_port(uint8_t value) {
-    PpuState& s = ppu_state;
-    console_memory.ram[s.wram_address & 0x1FFFF] = value;
-    s.wram_address = (s.wram_address + 1) & 0x1FFFF;
+static void dma_write_wram_port(const uint8_t* window, uint32_t address, uint32_t step,
+                                uint32_t count) {
+    uint8_t* ram = console_memory.ram;
+    uint32_t target = ppu_state.wram_address;
+    uint8_t value = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        value = window[(address + k * step) & 0xFFFF];
+        ram[target & 0x1FFFF] = value;
+        target = (target + 1) & 0x1FFFF;
+    }
+    ppu_state.wram_address = target;
     console_memory.reg_shadow[0x2180] = value;
 }
 
@@ -82,30 +112,27 @@ static void dma_to_registers(uint32_t mode, uint8_t b, const uint8_t* window, ui
             break;
         case 0x18:
             ppu_derived.first_vram_read = 1;
-            for (uint32_t k = 0; k < count; ++k) {
-                if (remap)
-                    ppu_write_vram_low_remapped(source(k));
-                else
-                    ppu_write_vram_low(source(k));
+            if (!remap) {
+                dma_write_vram_plain(window, address, step, count, VRAM_LOW_BYTES);
+                break;
             }
+            for (uint32_t k = 0; k < count; ++k)
+                ppu_write_vram_low_remapped(source(k));
             break;
         case 0x19:
             ppu_derived.first_vram_read = 1;
-            for (uint32_t k = 0; k < count; ++k) {
-                if (remap)
-                    ppu_write_vram_high_remapped(source(k));
-                else
-                    dma_write_vram_high(source(k));
+            if (!remap) {
+                dma_write_vram_plain(window, address, step, count, VRAM_HIGH_BYTES);
+                break;
             }
+            for (uint32_t k = 0; k < count; ++k)
+                ppu_write_vram_high_remapped(source(k));
             break;
         case 0x22:
             for (uint32_t k = 0; k < count; ++k)
                 ppu_write_cgram_data(source(k));
             break;
-        case 0x80:
-            for (uint32_t k = 0; k < count; ++k)
-                dma_write_wram_port(source(k));
-            break;
+        case 0x80: dma_write_wram_port(window, address, step, count); break;
         default:
             for (uint32_t k = 0; k < count; ++k)
                 ppu_write_register(source(k), uint16_t(0x2100 + b));
@@ -116,12 +143,15 @@ static void dma_to_registers(uint32_t mode, uint8_t b, const uint8_t* window, ui
     case 5:
         if (b == 0x18) {
             ppu_derived.first_vram_read = 1;
+            if (!remap) {
+                dma_write_vram_plain(window, address, step, count, VRAM_WORDS);
+                break;
+            }
             for (uint32_t k = 0; k < count; ++k) {
-                const uint8_t value = source(k);
                 if (!(k & 1))
-                    remap ? ppu_write_vram_low_remapped(value) : ppu_write_vram_low(value);
+                    ppu_write_vram_low_remapped(source(k));
                 else
-                    remap ? ppu_write_vram_high_remapped(value) : dma_write_vram_high(value);
+                    ppu_write_vram_high_remapped(source(k));
             }
         } else {
             for (uint32_t k = 0; k < count; ++k)
