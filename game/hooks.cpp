@@ -7,6 +7,7 @@
 #include "console/cpu/cpu.h"
 #include "game/game.h"
 #include "game/game_internal.h"
+#include "platform/platform.h"
 #include "ui/ui.h"
 
 std::vector<HookRecord> installed_hooks;
@@ -153,15 +154,21 @@ const std::vector<HookDef>& game_hooks(GameIndex game) {
 // Patches and hooks write through the read map's host pointers; an address with no memory behind
 // it (an image too small for the game's layout) is skipped.
 void apply_rom_patches(const std::vector<RomPatch>& patches) {
+    uint32_t skipped = 0;
     for (const RomPatch& patch : patches) {
         if (patch.bytes.empty()) continue;
         const uint32_t count =
             patch.fill_count ? patch.fill_count : static_cast<uint32_t>(patch.bytes.size());
         for (uint32_t k = 0; k < count; ++k) {
             uint8_t* p = game_block_pointer((patch.address + k) & 0xFFFFFF);
-            if (p) *p = patch.fill_count ? patch.bytes[0] : patch.bytes[k];
+            if (p)
+                *p = patch.fill_count ? patch.bytes[0] : patch.bytes[k];
+            else
+                ++skipped;
         }
     }
+    if (skipped)
+        DebugLog("apply_rom_patches: %u bytes without memory behind them skipped", skipped);
 }
 
 void install_hooks(const std::vector<HookDef>& hooks) {
@@ -174,7 +181,10 @@ void install_hooks(const std::vector<HookDef>& hooks) {
             continue;
         }
         uint8_t* p = game_block_pointer(def.address);
-        if (!p) continue;
+        if (!p) {
+            DebugLog("install_hooks(0x%08X): no memory behind the address, skipped", def.address);
+            continue;
+        }
         installed_hooks.insert(it, {def.address, def.callback, def.name, *p});
         *p = WDM_OPCODE;
     }
