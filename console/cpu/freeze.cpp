@@ -524,6 +524,14 @@ const char* check_values(const ParsedState& p) {
     return nullptr;
 }
 
+// The end of the data, or zero bytes up to it: a state saved without sound may carry the empty
+// headers that a reader advanced over.
+bool only_zeros(const StateBuffer* s, uint64_t pos) {
+    for (uint64_t k = pos; k < s->size; ++k)
+        if (s->data[k] != 0) return false;
+    return true;
+}
+
 // Parses the whole stream from `position`; true when every block is complete and every checked
 // value in range. Nothing of the machine is touched.
 bool parse_state(const StateBuffer* s, ParsedState* p, const char** why) {
@@ -531,7 +539,7 @@ bool parse_state(const StateBuffer* s, ParsedState* p, const char** why) {
     uint64_t pos = s->position;
     int count = 0;
     for (; count < 12; ++count) {
-        if (count == B_APU && pos == s->size) break; // a state without sound
+        if (count == B_APU && only_zeros(s, pos)) break; // a state without sound
         if (!parse_block(s, pos, &p->span[count])) {
             *why = BLOCK_NAMES[count];
             return false;
@@ -539,7 +547,7 @@ bool parse_state(const StateBuffer* s, ParsedState* p, const char** why) {
         pos = p->span[count].payload + p->span[count].length;
     }
     p->sound = count == 12;
-    p->end = pos;
+    p->end = p->sound ? pos : s->size;
 
     p->cpu = cpu_state;
     p->reg = cpu_registers;

@@ -232,6 +232,10 @@ TEST_F(FreezeTest, StateWithoutSoundThawsWithSoundOff) {
     const std::vector<uint8_t> state = frozen();
     emulator_settings.sound_enabled = 1;
     ASSERT_EQ(state.size(), FROZEN_STATE_SIZE_NO_SOUND);
+    // Zero bytes after the eight blocks (empty sound headers) read as a state without sound too.
+    std::vector<uint8_t> padded = state;
+    padded.resize(state.size() + 44, 0);
+    ASSERT_EQ(thaw_bytes(padded), 1);
     ASSERT_EQ(thaw_bytes(state), 1);
     EXPECT_EQ(emulator_settings.sound_enabled, 0);
     EXPECT_EQ(apu_internal.apu_executing, 0);
