@@ -1,7 +1,9 @@
 # Runs one console test program through the headless runner and checks its expectation file.
 # Variables: RUNNER, IMAGE, EXPECT, WORK (a scratch folder), IDLE_SKIP (on/off, optional).
 # Expectation lines: `frames N`, `ram ADDR VALUE` (a 16-bit little-endian word of work RAM, hex),
-# `input FILE` (a joypad script beside the expectation file); read by CMakeLists.txt:
+# `input FILE` (a joypad script beside the expectation file), `frame-hash HEX` / `sound-hash HEX`
+# (regression pins on the runner's --hash line; REBASELINE=ON rewrites the pins that a file
+# already has with the values of the current run); read by CMakeLists.txt:
 # `known-gap TEXT` (the program is expected to fail until the gap is closed) and
 # `timing-dependent` (no comparison of the RAM left with and without idle-loop skipping).
 file(STRINGS ${EXPECT} lines)
@@ -16,8 +18,30 @@ foreach(line ${lines})
         list(APPEND checks "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
     elseif(line MATCHES "^input[ \t]+([^ \t]+)")
         list(APPEND extra --input ${expect_dir}/${CMAKE_MATCH_1})
+    elseif(line MATCHES "^(frame|sound)-hash[ \t]+([0-9a-f]+)")
+        set(pin_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
     endif()
 endforeach()
+
+if(REBASELINE)
+    if(NOT DEFINED pin_frame AND NOT DEFINED pin_sound)
+        return()
+    endif()
+    execute_process(COMMAND ${RUNNER} --frames ${frames} --hash ${extra} ${IMAGE}
+        RESULT_VARIABLE status OUTPUT_VARIABLE out)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "runner exited with ${status}")
+    endif()
+    string(REGEX MATCH "frame ([0-9a-f]+) sound ([0-9a-f]+)" picked "${out}")
+    set(frame_now ${CMAKE_MATCH_1})
+    set(sound_now ${CMAKE_MATCH_2})
+    file(READ ${EXPECT} text)
+    string(REGEX REPLACE "frame-hash[ \t]+[0-9a-f]+" "frame-hash ${frame_now}" text "${text}")
+    string(REGEX REPLACE "sound-hash[ \t]+[0-9a-f]+" "sound-hash ${sound_now}" text "${text}")
+    file(WRITE ${EXPECT} "${text}")
+    message(STATUS "rebaselined ${EXPECT}")
+    return()
+endif()
 
 # IDLE_SKIP=compare: the run with idle-loop skipping and the run without must leave the same work
 # RAM and the same last frame.
@@ -45,14 +69,26 @@ set(dump ${WORK}/ram.bin)
 if(DEFINED IDLE_SKIP AND IDLE_SKIP STREQUAL "off")
     list(APPEND extra --no-idle-skip)
 endif()
+if(DEFINED pin_frame OR DEFINED pin_sound)
+    list(APPEND extra --hash)
+endif()
 execute_process(COMMAND ${RUNNER} --frames ${frames} --ram ${dump} ${extra} ${IMAGE}
-    RESULT_VARIABLE status)
+    RESULT_VARIABLE status OUTPUT_VARIABLE out)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "runner exited with ${status}")
 endif()
+set(failed 0)
+foreach(kind frame sound)
+    if(DEFINED pin_${kind})
+        string(REGEX MATCH "${kind} ([0-9a-f]+)" picked "${out}")
+        if(NOT CMAKE_MATCH_1 STREQUAL pin_${kind})
+            message(SEND_ERROR "${kind} hash ${CMAKE_MATCH_1}, pinned ${pin_${kind}}")
+            set(failed 1)
+        endif()
+    endif()
+endforeach()
 
 file(READ ${dump} ram HEX)
-set(failed 0)
 foreach(check ${checks})
     string(REPLACE ":" ";" parts ${check})
     list(GET parts 0 address)
