@@ -177,7 +177,7 @@ protected:
     }
 };
 
-TEST_F(FreezeTest, RoundTripContinuesFrameAndSoundIdentically) {
+TEST_F(FreezeTest, RoundTripContinuesPictureRamAndSoundStateIdentically) {
     // The program is in the state the test is about: a voice playing, H-DMA bands on screen.
     EXPECT_TRUE(run_one_frame().audible);
     EXPECT_NE(frame_buffer[5 * FRAME_ROW_PIXELS], frame_buffer[20 * FRAME_ROW_PIXELS]);
