@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -256,6 +257,17 @@ public:
         reg(0x4306, static_cast<uint8_t>(bytes.size() >> 8));
         reg(0x420B, 0x01);
     }
+    // An H-DMA channel (direct table); the channels run once $420C is written.
+    void hdma(uint32_t channel, uint8_t params, uint8_t b_register,
+              const std::vector<uint8_t>& table) {
+        const uint32_t source = place(table);
+        const uint16_t base = static_cast<uint16_t>(0x4300 + 16 * channel);
+        reg(base, params);
+        reg(base + 1, b_register);
+        reg(base + 2, static_cast<uint8_t>(source));
+        reg(base + 3, static_cast<uint8_t>(source >> 8));
+        reg(base + 4, static_cast<uint8_t>(source >> 16));
+    }
     // Low/high byte pairs from a word address, one word per step.
     void vram_words(uint16_t word_address, const std::vector<uint8_t>& bytes) {
         set_vram_address(0x80, word_address);
@@ -449,73 +461,205 @@ INSTANTIATE_TEST_SUITE_P(EachModeAndDepth, BackgroundTile,
 
 // ---- sprites ----
 
+constexpr uint32_t SPRITE_SIZES[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
+                                         {16, 64}, {32, 64}, {32, 64}, {32, 64}};
+constexpr uint32_t SPRITE_PALETTE = 3;
+
+// Colour index 1-15 of pixel (c, r) of sprite tile n: every tile and column differs.
+uint32_t sprite_pixel(uint32_t n, int c, int r) {
+    return (n * 5 + c + 2 * r) % 15 + 1;
+}
+
+struct Sprite {
+    int32_t x;
+    uint32_t v_pos;
+    uint32_t tile;
+    uint32_t priority;
+    bool large;
+    bool h_flip = false;
+    bool v_flip = false;
+};
+
+// Mode 1 with BG1 full of one solid tile (priority bit as given, or no BG1 at all), sprite tiles
+// at byte $8000 and the sprites given as numbers 0, 1, ...; the others sit on line 224, out of
+// sight.
+Scene sprite_scene(uint32_t size_select, const std::vector<Sprite>& sprites, bool bg,
+                   bool bg_high) {
+    Scene scene;
+    scene.colours(test_palette());
+    scene.reg(0x2105, 0x01);
+    if (bg) solid_layer(scene, 0, 4, static_cast<uint16_t>(1 | (bg_high ? 0x2000 : 0)));
+    std::vector<uint8_t> tiles;
+    for (uint32_t n = 0; n < 256; ++n) {
+        const std::vector<uint8_t> tile =
+            planar_tile(4, [n](int c, int r) { return sprite_pixel(n, c, r); });
+        tiles.insert(tiles.end(), tile.begin(), tile.end());
+    }
+    scene.vram_words(0x4000, tiles);
+    scene.reg(0x2101, static_cast<uint8_t>(size_select << 5 | 2));
+    std::vector<uint8_t> oam(544, 0);
+    for (uint32_t n = 0; n < 128; ++n)
+        oam[4 * n + 1] = 224;
+    for (size_t n = 0; n < sprites.size(); ++n) {
+        const Sprite& s = sprites[n];
+        oam[4 * n] = static_cast<uint8_t>(s.x);
+        oam[4 * n + 1] = static_cast<uint8_t>(s.v_pos);
+        oam[4 * n + 2] = static_cast<uint8_t>(s.tile);
+        oam[4 * n + 3] = static_cast<uint8_t>((s.v_flip ? 0x80 : 0) | (s.h_flip ? 0x40 : 0) |
+                                              s.priority << 4 | SPRITE_PALETTE << 1);
+        oam[512 + n / 4] |=
+            static_cast<uint8_t>((((s.x >> 8) & 1) | (s.large ? 2 : 0)) << (2 * (n % 4)));
+    }
+    scene.sprite_memory(oam);
+    scene.reg(0x212C, bg ? 0x11 : 0x10);
+    return scene;
+}
+
+// The colour index sprite `s` shows at screen (x, row), or 0 outside it.
+uint32_t sprite_index_at(const Sprite& s, uint32_t size_select, uint32_t x, uint32_t row) {
+    const int32_t size = static_cast<int32_t>(SPRITE_SIZES[size_select][s.large ? 1 : 0]);
+    const int32_t top = s.v_pos >= 224 ? static_cast<int32_t>(s.v_pos) - 256 : s.v_pos;
+    int32_t px = static_cast<int32_t>(x) - s.x;
+    int32_t py = static_cast<int32_t>(row) - top;
+    if (px < 0 || py < 0 || px >= size || py >= size) return 0;
+    if (s.h_flip) px = size - 1 - px;
+    if (s.v_flip) py = size - 1 - py;
+    const uint32_t tile = s.tile + (py >> 3) * 16 + (px >> 3);
+    return 128 + SPRITE_PALETTE * 16 + sprite_pixel(tile, px & 7, py & 7);
+}
+
 struct SpriteCase {
     const char* name;
     uint32_t size_select;
-    bool large;
-    int32_t x;
-    uint32_t v_pos;
-    uint32_t priority;
+    Sprite sprite;
     bool bg_high; // the background tiles have their priority bit set
 };
 
 class SpriteScene : public testing::TestWithParam<SpriteCase> {};
 
-constexpr uint32_t SPRITE_SIZES[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
-                                         {16, 64}, {32, 64}, {32, 64}, {32, 64}};
-
 TEST_P(SpriteScene, SizePositionAndPriorityAgainstABackground) {
     const SpriteCase& t = GetParam();
-    const uint32_t first_tile = 0x22, sprite_palette = 3;
-    Scene scene;
-    scene.colours(test_palette());
-    scene.reg(0x2105, 0x01);
-    solid_layer(scene, 0, 4, static_cast<uint16_t>(1 | (t.bg_high ? 0x2000 : 0)));
-    // Sprite tiles at byte $8000: tile n is all colour (n % 15) + 1.
-    std::vector<uint8_t> tiles;
-    for (uint32_t n = 0; n < 256; ++n) {
-        const std::vector<uint8_t> tile = planar_tile(4, [n](int, int) { return n % 15 + 1; });
-        tiles.insert(tiles.end(), tile.begin(), tile.end());
-    }
-    scene.vram_words(0x4000, tiles);
-    scene.reg(0x2101, static_cast<uint8_t>(t.size_select << 5 | 2));
-    // Sprite 0 is the one under test; the others sit on line 224, out of sight.
-    std::vector<uint8_t> oam(544, 0);
-    for (uint32_t n = 1; n < 128; ++n)
-        oam[4 * n + 1] = 224;
-    oam[0] = static_cast<uint8_t>(t.x);
-    oam[1] = static_cast<uint8_t>(t.v_pos);
-    oam[2] = static_cast<uint8_t>(first_tile);
-    oam[3] = static_cast<uint8_t>(t.priority << 4 | sprite_palette << 1);
-    oam[512] = static_cast<uint8_t>(((t.x >> 8) & 1) | (t.large ? 2 : 0));
-    scene.sprite_memory(oam);
-    scene.reg(0x212C, 0x11);
+    Scene scene = sprite_scene(t.size_select, {t.sprite}, true, t.bg_high);
     ASSERT_TRUE(scene.run());
-
-    const int32_t size = static_cast<int32_t>(SPRITE_SIZES[t.size_select][t.large ? 1 : 0]);
-    const int32_t top = t.v_pos >= 224 ? static_cast<int32_t>(t.v_pos) - 256 : t.v_pos;
-    const bool over = t.bg_high ? t.priority == 3 : t.priority >= 2;
+    const bool over = t.bg_high ? t.sprite.priority == 3 : t.sprite.priority >= 2;
     const ScreenPixel background = screen_colour(scene.palette[1]);
     expect_frame([&](uint32_t x, uint32_t row) {
-        const int32_t px = static_cast<int32_t>(x) - t.x;
-        const int32_t py = static_cast<int32_t>(row) - top;
-        if (!over || px < 0 || py < 0 || px >= size || py >= size) return background;
-        const uint32_t tile = first_tile + (py >> 3) * 16 + (px >> 3);
-        return screen_colour(scene.palette[128 + sprite_palette * 16 + tile % 15 + 1]);
+        const uint32_t index = sprite_index_at(t.sprite, t.size_select, x, row);
+        return over && index ? screen_colour(scene.palette[index]) : background;
     });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpriteScene,
-    testing::Values(SpriteCase{"Small8OverLowTiles", 0, false, 20, 30, 2, false},
-                    SpriteCase{"Large16UnderLowTiles", 0, true, 100, 50, 1, false},
-                    SpriteCase{"Large32OverHighTiles", 1, true, 60, 100, 3, true},
-                    SpriteCase{"Large64UnderHighTiles", 2, true, 150, 120, 2, true},
-                    SpriteCase{"Small16OffTheLeftEdge", 3, false, -5, 10, 3, false},
-                    SpriteCase{"Large64OffTheRightAndBottom", 4, true, 220, 190, 3, false},
-                    SpriteCase{"Small32UnderLowTiles", 5, false, 120, 150, 0, false},
-                    SpriteCase{"Select7Large64FromTheTop", 7, true, 30, 240, 2, false}),
+    testing::Values(
+        SpriteCase{"Small8OverLowTiles", 0, {20, 30, 0x22, 2, false}, false},
+        SpriteCase{"Large16UnderLowTiles", 0, {100, 50, 0x22, 1, true}, false},
+        SpriteCase{"Large32OverHighTiles", 1, {60, 100, 0x22, 3, true}, true},
+        SpriteCase{"Large64UnderHighTiles", 2, {150, 120, 0x22, 2, true}, true},
+        SpriteCase{"Small16OffTheLeftEdge", 3, {-5, 10, 0x22, 3, false}, false},
+        SpriteCase{"Large64OffTheRightAndBottom", 4, {220, 190, 0x22, 3, true}, false},
+        SpriteCase{"Small32UnderLowTiles", 5, {120, 150, 0x22, 0, false}, false},
+        SpriteCase{"Select7Large64FromTheTop", 7, {30, 240, 0x22, 2, true}, false},
+        SpriteCase{"Large32HorizontalFlip", 1, {40, 60, 0x04, 3, true, true, false}, false},
+        SpriteCase{"Large32VerticalFlip", 1, {40, 60, 0x04, 3, true, false, true}, false},
+        SpriteCase{"Small16BothFlipsOffTheLeft", 3, {-7, 100, 0x40, 2, false, true, true}, false}),
     [](const testing::TestParamInfo<SpriteCase>& info) { return std::string(info.param.name); });
+
+// Sprite 0 (priority 0) and sprite 5 (priority 3) overlap: the lower number stays in front of
+// the higher one whatever their priorities, so where sprite 0 is hidden by a low-priority BG1
+// tile the overlap shows BG1, not sprite 5.
+TEST(SpriteOverlap, LowerNumberWinsOverAHigherPriority) {
+    const Sprite front{60, 60, 0x00, 0, true};
+    const Sprite back{76, 70, 0x08, 3, true};
+    for (bool bg : {false, true}) {
+        SCOPED_TRACE(bg ? "over BG1" : "no background");
+        std::vector<Sprite> sprites(6, Sprite{0, 224, 0, 0, false});
+        sprites[0] = front;
+        sprites[5] = back;
+        Scene scene = sprite_scene(1, sprites, bg, false);
+        ASSERT_TRUE(scene.run());
+        const ScreenPixel background = screen_colour(scene.palette[bg ? 1 : 0]);
+        expect_frame([&](uint32_t x, uint32_t row) {
+            const uint32_t f = sprite_index_at(front, 1, x, row);
+            const uint32_t b = sprite_index_at(back, 1, x, row);
+            if (f) return bg ? background : screen_colour(scene.palette[f]);
+            return b ? screen_colour(scene.palette[b]) : background;
+        });
+    }
+}
+
+// ---- registers changed line by line through H-DMA ----
+
+// A repeat-mode table giving every line 0-224 its own `bytes`-byte value.
+std::vector<uint8_t> per_line_table(uint32_t bytes,
+                                    const std::function<uint16_t(uint32_t)>& value) {
+    std::vector<uint8_t> table;
+    for (uint32_t line = 0; line < 225;) {
+        const uint32_t run = std::min(127u, 225 - line);
+        table.push_back(static_cast<uint8_t>(0x80 | run));
+        for (uint32_t n = 0; n < run; ++n, ++line) {
+            table.push_back(static_cast<uint8_t>(value(line)));
+            if (bytes == 2) table.push_back(static_cast<uint8_t>(value(line) >> 8));
+        }
+    }
+    table.push_back(0);
+    return table;
+}
+
+// Colour index of a mode-1 BG1 pixel from the scene's own video memory (4 bpp, 8x8 tiles, one
+// 32x32 map screen, no flips).
+uint32_t bg1_index(const Scene& scene, uint32_t bx, uint32_t by) {
+    const uint32_t at = (MAP_WORD + ((by >> 3) & 31) * 32 + ((bx >> 3) & 31)) * 2;
+    const uint32_t entry = scene.vram[at] | scene.vram[at + 1] << 8;
+    const uint32_t tile = CHAR_WORD * 2 + (entry & 0x3FF) * 32;
+    const uint32_t c = bx & 7, r = by & 7;
+    uint32_t p = 0;
+    for (uint32_t plane = 0; plane < 4; ++plane)
+        p |= ((scene.vram[tile + (plane / 2) * 16 + 2 * r + (plane & 1)] >> (7 - c)) & 1) << plane;
+    return p ? ((entry >> 10) & 7) * 16 + p : 0;
+}
+
+// BG1 of mode 1 covered with tiles 2-7 in a diagonal pattern, some pixels transparent.
+Scene patterned_bg1_scene() {
+    Scene scene;
+    scene.colours(test_palette());
+    scene.reg(0x2105, 0x01);
+    layer_bases(scene, 0);
+    for (uint32_t tile = 2; tile <= 7; ++tile)
+        scene.vram_words(static_cast<uint16_t>(CHAR_WORD + tile * 16),
+                         planar_tile(4, [&](int c, int r) { return tile_pattern(4, tile, c, r); }));
+    std::vector<uint16_t> map(1024);
+    for (uint32_t i = 0; i < 1024; ++i)
+        map[i] = static_cast<uint16_t>(2 + ((i % 32) + (i / 32)) % 6);
+    scene.vram_words(MAP_WORD, words_to_bytes(map));
+    scene.reg(0x212C, 0x01);
+    return scene;
+}
+
+// The scroll value written in the H-blank of line r is the one row r is drawn with.
+TEST(HdmaScene, HorizontalScrollPerLine) {
+    Scene scene = patterned_bg1_scene();
+    auto scroll = [](uint32_t line) { return static_cast<uint16_t>((line * 3) % 509); };
+    scene.hdma(1, 0x02, 0x0D, per_line_table(2, scroll)); // $210D twice
+    scene.reg(0x420C, 0x02);
+    ASSERT_TRUE(scene.run());
+    expect_frame([&](uint32_t x, uint32_t row) {
+        const uint32_t index = bg1_index(scene, x + scroll(row), row + 1);
+        return screen_colour(scene.palette[index]);
+    });
+}
+
+// Brightness is a register that draws the pending lines before it changes: each line keeps
+// the level written for it.
+TEST(HdmaScene, BrightnessPerLine) {
+    Scene scene = patterned_bg1_scene();
+    scene.hdma(2, 0x00, 0x00, per_line_table(1, [](uint32_t line) { return line % 16; }));
+    scene.reg(0x420C, 0x04);
+    ASSERT_TRUE(scene.run());
+    expect_frame([&](uint32_t x, uint32_t row) {
+        return screen_colour(scene.palette[bg1_index(scene, x, row + 1)], row % 16);
+    });
+}
 
 // ---- clip windows ----
 
