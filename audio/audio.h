@@ -37,6 +37,7 @@ struct SoundEntry {
     std::vector<int16_t> frames;    // effects: interleaved stereo
     uint32_t length = 0;            // music: bytes; effects: frames
     stb_vorbis* decoder = nullptr;  // music: open while the track plays
+    std::vector<char> arena;        // the decoder's memory
 
     SoundEntry();
     ~SoundEntry();

@@ -1,8 +1,9 @@
+// The decoder itself comes from the stb library.
+#define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -41,28 +42,67 @@ uint32_t g_voiceIds = 0;
 // The entry whose track played last: a reshuffle never starts with it again.
 uint32_t g_lastTrack = ~0u;
 
+// Effects longer than this are refused rather than decoded into memory.
+constexpr uint32_t kMaxEffectFrames = kAudioRate * 300;
+
 void CloseDecoder(SoundEntry& entry) {
     if (entry.decoder != nullptr) stb_vorbis_close(entry.decoder);
     entry.decoder = nullptr;
+    entry.arena.clear();
+    entry.arena.shrink_to_fit();
+}
+
+// A decoder working in memory of its own (grown until the stream's setup fits), so that a
+// stream failing half-way never leaves anything allocated behind.
+stb_vorbis* OpenVorbis(const uint8_t* bytes, size_t length, std::vector<char>& arena, int& error) {
+    error = VORBIS_unexpected_eof;
+    if (bytes == nullptr || length == 0 || length > INT_MAX) return nullptr;
+    for (size_t size = size_t(256) << 10; size <= size_t(32) << 20; size *= 2) {
+        arena.resize(size);
+        stb_vorbis_alloc alloc{arena.data(), static_cast<int>(size)};
+        stb_vorbis* decoder =
+            stb_vorbis_open_memory(bytes, static_cast<int>(length), &error, &alloc);
+        if (decoder != nullptr) return decoder;
+        if (error != VORBIS_outofmem) break;
+    }
+    arena.clear();
+    arena.shrink_to_fit();
+    return nullptr;
+}
+
+bool IsStereo48k(stb_vorbis* decoder) {
+    const stb_vorbis_info info = stb_vorbis_get_info(decoder);
+    return info.channels == 2 && info.sample_rate == kAudioRate;
 }
 
 // A decoder on a music entry, refused unless the stream is stereo at 48 kHz.
-stb_vorbis* OpenTrack(const SoundEntry& entry, int& error) {
-    error = VORBIS__no_error;
-    if (entry.bytes == nullptr || entry.length == 0 || entry.length > INT_MAX) {
-        error = VORBIS_unexpected_eof;
-        return nullptr;
-    }
-    stb_vorbis* decoder =
-        stb_vorbis_open_memory(entry.bytes, static_cast<int>(entry.length), &error, nullptr);
-    if (decoder == nullptr) return nullptr;
-    const stb_vorbis_info info = stb_vorbis_get_info(decoder);
-    if (info.channels != 2 || info.sample_rate != kAudioRate) {
-        stb_vorbis_close(decoder);
+bool OpenTrack(SoundEntry& entry, int& error) {
+    entry.decoder = OpenVorbis(entry.bytes, entry.length, entry.arena, error);
+    if (entry.decoder != nullptr && !IsStereo48k(entry.decoder)) {
+        CloseDecoder(entry);
         error = VORBIS_invalid_setup;
-        return nullptr;
     }
-    return decoder;
+    return entry.decoder != nullptr;
+}
+
+// The whole stream as interleaved stereo frames; false unless it is stereo at 48 kHz with at
+// least one frame.
+bool DecodeEffect(const uint8_t* bytes, size_t length, std::vector<int16_t>& frames) {
+    std::vector<char> arena;
+    int error = 0;
+    stb_vorbis* decoder = OpenVorbis(bytes, length, arena, error);
+    if (decoder == nullptr) return false;
+    bool ok = IsStereo48k(decoder);
+    int16_t chunk[4096];
+    while (ok) {
+        const int got = stb_vorbis_get_samples_short_interleaved(decoder, 2, chunk, 4096);
+        if (got <= 0) break;
+        frames.insert(frames.end(), chunk, chunk + got * 2);
+        if (frames.size() / 2 > kMaxEffectFrames) ok = false;
+    }
+    stb_vorbis_close(decoder);
+    if (!ok) frames.clear();
+    return ok && !frames.empty();
 }
 
 uint32_t MenuScreen() {
@@ -90,7 +130,8 @@ SoundEntry::~SoundEntry() {
 }
 SoundEntry::SoundEntry(SoundEntry&& other) noexcept
     : file(std::move(other.file)), name(std::move(other.name)), bytes(other.bytes),
-      frames(std::move(other.frames)), length(other.length), decoder(other.decoder) {
+      frames(std::move(other.frames)), length(other.length), decoder(other.decoder),
+      arena(std::move(other.arena)) {
     other.bytes = nullptr;
     other.length = 0;
     other.decoder = nullptr;
@@ -104,6 +145,7 @@ SoundEntry& SoundEntry::operator=(SoundEntry&& other) noexcept {
         frames = std::move(other.frames);
         length = other.length;
         decoder = other.decoder;
+        arena = std::move(other.arena);
         other.bytes = nullptr;
         other.length = 0;
         other.decoder = nullptr;
@@ -145,21 +187,12 @@ int32_t AudioLoadSoundList(const SoundDef* defs, size_t count, std::vector<Sound
             entries.push_back(std::move(entry));
             continue;
         }
-        int channels = 0, rate = 0;
-        short* samples = nullptr;
-        int frames = -1;
-        if (file->size <= INT_MAX) {
-            frames = stb_vorbis_decode_memory(file->data, static_cast<int>(file->size), &channels,
-                                              &rate, &samples);
-        }
-        if (frames >= 1 && channels == 2 && rate == static_cast<int>(kAudioRate)) {
-            entry.frames.assign(samples, samples + static_cast<size_t>(frames) * 2);
-            entry.length = static_cast<uint32_t>(frames);
+        if (DecodeEffect(file->data, file->size, entry.frames)) {
+            entry.length = static_cast<uint32_t>(entry.frames.size() / 2);
         } else {
             DebugLog("Sound '%s' is not 48 kHz stereo Ogg Vorbis.", defs[i].name);
             result = -1;
         }
-        std::free(samples);
         entries.push_back(std::move(entry));
     }
     return result;
@@ -197,8 +230,7 @@ int32_t AudioInit() {
         AudioShufflePlaylist(~0u);
         SoundEntry& first = g_musicEntries[Playlist[0]];
         int error = 0;
-        first.decoder = OpenTrack(first, error);
-        if (first.decoder == nullptr) {
+        if (!OpenTrack(first, error)) {
             DebugLog("Music '%s' cannot be played (%d).", first.name.c_str(), error);
             AudioReady = false;
             return error != 0 ? error : -1;
@@ -268,8 +300,7 @@ bool AudioFillMusic(int16_t* frames) {
             }
             SoundEntry& next = g_musicEntries[Playlist[MusicPosition]];
             int error = 0;
-            next.decoder = OpenTrack(next, error);
-            opened = next.decoder != nullptr;
+            opened = OpenTrack(next, error);
             if (opened) g_lastTrack = Playlist[MusicPosition];
         }
     }
