@@ -459,6 +459,41 @@ INSTANTIATE_TEST_SUITE_P(EachModeAndDepth, BackgroundTile,
                                     std::to_string(info.param.layer + 1);
                          });
 
+// 16x16 tiles: a map entry covers tiles T, T + 1, T + 16 and T + 17, and the flips swap them.
+class BigTileFlips : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(BigTileFlips, FourTilesOfTheEntryInFlipOrder) {
+    const uint32_t flips = GetParam(); // bit 0 horizontal, bit 1 vertical
+    const uint32_t first = 0x12, cell_x = 4, cell_y = 3, h = 6, v = 9;
+    Scene scene;
+    scene.colours(test_palette());
+    scene.reg(0x2105, 0x11); // mode 1, BG1 16x16
+    layer_bases(scene, 0);
+    for (uint32_t tile : {first, first + 1, first + 16, first + 17})
+        scene.vram_words(static_cast<uint16_t>(CHAR_WORD + tile * 16),
+                         planar_tile(4, [&](int c, int r) { return tile_pattern(4, tile, c, r); }));
+    const uint16_t entry = static_cast<uint16_t>(first | flips << 14);
+    scene.vram_words(static_cast<uint16_t>(MAP_WORD + cell_y * 32 + cell_x),
+                     words_to_bytes({entry}));
+    scene.reg_twice(0x210D, h);
+    scene.reg_twice(0x210E, v);
+    scene.reg(0x212C, 0x01);
+    ASSERT_TRUE(scene.run());
+    const ScreenPixel backdrop = screen_colour(scene.palette[0]);
+    expect_frame([&](uint32_t x, uint32_t row) {
+        const uint32_t bx = (x + h) & 1023, by = row + v + 1;
+        if (((bx >> 4) & 31) != cell_x || ((by >> 4) & 31) != cell_y) return backdrop;
+        uint32_t px = bx & 15, py = by & 15;
+        if (flips & 1) px = 15 - px;
+        if (flips & 2) py = 15 - py;
+        const uint32_t tile = first + (py >> 3) * 16 + (px >> 3);
+        const uint32_t p = tile_pattern(4, tile, px & 7, py & 7);
+        return p ? screen_colour(scene.palette[p]) : backdrop;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Flips, BigTileFlips, testing::Values(0u, 1u, 2u, 3u));
+
 // ---- sprites ----
 
 constexpr uint32_t SPRITE_SIZES[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
@@ -806,6 +841,7 @@ struct Mode7Case {
     int16_t cx, cy;
     uint16_t h, v;
     uint8_t repeat;
+    bool direct_colour = false;
 };
 
 class Mode7Scene : public testing::TestWithParam<Mode7Case> {};
@@ -848,6 +884,7 @@ TEST_P(Mode7Scene, PlaneThroughTheMatrix) {
     scene.reg_twice(0x210D, t.h);
     scene.reg_twice(0x210E, t.v);
     scene.reg(0x212C, 0x01);
+    if (t.direct_colour) scene.reg(0x2130, 0x01);
     ASSERT_TRUE(scene.run());
 
     const ScreenPixel backdrop = screen_colour(scene.palette[0]);
@@ -867,7 +904,11 @@ TEST_P(Mode7Scene, PlaneThroughTheMatrix) {
         }
         const uint8_t tile = scene.vram[((py >> 3) * 128 + (px >> 3)) * 2];
         const uint8_t p = scene.vram[tile * 128 + (py & 7) * 16 + (px & 7) * 2 + 1];
-        return p ? screen_colour(scene.palette[p]) : backdrop;
+        if (!p) return backdrop;
+        // direct colour: BBGGGRRR straight into the top bits of each channel
+        if (t.direct_colour)
+            return screen_colour(rgb((p & 7) << 2, ((p >> 3) & 7) << 2, (p >> 6) << 3));
+        return screen_colour(scene.palette[p]);
     });
 }
 
@@ -875,6 +916,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Mode7Scene,
     testing::Values(Mode7Case{"Identity", 256, 0, 0, 256, 0, 0, 0, 0, 0},
                     Mode7Case{"IdentityScrolled", 256, 0, 0, 256, 0, 0, 10, 20, 0},
+                    Mode7Case{"IdentityDirectColour", 256, 0, 0, 256, 0, 0, 0, 0, 0, true},
                     // 45 degrees about the screen centre; the plane wraps
                     Mode7Case{"Rotation", 181, 181, -181, 181, 128, 112, 0, 0, 0},
                     // the same with nothing outside the plane
