@@ -18,6 +18,7 @@
 #include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
+#include "platform/platform.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -95,12 +96,6 @@ struct CapturedFrame {
 
 CapturedFrame captured;
 
-void log_line(const char* fmt, const char* detail) {
-    std::fprintf(stderr, "console-run: ");
-    std::fprintf(stderr, fmt, detail);
-    std::fputc('\n', stderr);
-}
-
 void capture_frame(uint32_t width, uint32_t height, uint32_t pitch) {
     // Clamp to the buffer's shape whatever the picture processor reports.
     if (width > FRAME_ROW_PIXELS) width = FRAME_ROW_PIXELS;
@@ -173,7 +168,7 @@ bool parse_buttons(const std::string& text, uint16_t& out) {
 bool load_input_script(const std::string& path, std::vector<PadChange>& changes) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        log_line("cannot open input script %s", path.c_str());
+        DebugLog("console-run: cannot open input script %s", path.c_str());
         return false;
     }
     char line[512];
@@ -191,8 +186,7 @@ bool load_input_script(const std::string& path, std::vector<PadChange>& changes)
         if (fields != 3 || !parse_u32(frame_text, 10, change.frame) ||
             !parse_u32(pad_text, 10, pad) || pad < 1 || pad > 2 ||
             !parse_buttons(buttons_text, change.buttons)) {
-            std::fprintf(stderr, "console-run: %s:%u: expected FRAME PAD BUTTONS\n", path.c_str(),
-                         number);
+            DebugLog("console-run: %s:%u: expected FRAME PAD BUTTONS", path.c_str(), number);
             ok = false;
             break;
         }
@@ -235,7 +229,7 @@ int parse_arguments(int argc, char** argv, Options& options, bool& help) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
             if (i + 1 >= argc) {
-                log_line("%s needs a value", name);
+                DebugLog("console-run: %s needs a value", name);
                 return nullptr;
             }
             return argv[++i];
@@ -246,14 +240,14 @@ int parse_arguments(int argc, char** argv, Options& options, bool& help) {
         } else if (arg == "--frames") {
             const char* v = value("--frames");
             if (!v || !parse_u32(v, 10, options.frames) || options.frames > MAX_FRAMES) {
-                log_line("bad frame count %s", v ? v : "");
+                DebugLog("console-run: bad frame count %s", v ? v : "");
                 return EXIT_BAD_ARGUMENTS;
             }
             options.frames_given = true;
         } else if (arg == "--until-ram") {
             const char* v = value("--until-ram");
             if (!v || !parse_until(v, options)) {
-                log_line("bad --until-ram %s (want ADDR=VALUE in hex)", v ? v : "");
+                DebugLog("console-run: bad --until-ram %s (want ADDR=VALUE in hex)", v ? v : "");
                 return EXIT_BAD_ARGUMENTS;
             }
         } else if (arg == "--input" || arg == "--png" || arg == "--wav" || arg == "--ram") {
@@ -270,17 +264,17 @@ int parse_arguments(int argc, char** argv, Options& options, bool& help) {
         } else if (arg == "--regs") {
             options.regs = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            log_line("unknown option %s", arg.c_str());
+            DebugLog("console-run: unknown option %s", arg.c_str());
             return EXIT_BAD_ARGUMENTS;
         } else if (options.image_path.empty()) {
             options.image_path = arg;
         } else {
-            log_line("more than one image given (%s)", arg.c_str());
+            DebugLog("console-run: more than one image given (%s)", arg.c_str());
             return EXIT_BAD_ARGUMENTS;
         }
     }
     if (options.image_path.empty()) {
-        log_line("%s", "no image given (see --help)");
+        DebugLog("console-run: %s", "no image given (see --help)");
         return EXIT_BAD_ARGUMENTS;
     }
     if (options.until && !options.frames_given) options.frames = DEFAULT_UNTIL_FRAMES;
@@ -365,20 +359,21 @@ int main(int argc, char** argv) {
 
     init_console_memory();
     if (!memory_init()) {
-        log_line("%s", "cannot allocate console memory");
+        DebugLog("console-run: %s", "cannot allocate console memory");
         return EXIT_BAD_IMAGE;
     }
     emulator_settings.idle_skip_default = options.idle_skip ? 1 : 0;
     ppu_set_present_callback(capture_frame);
     const int loaded = load_rom(options.image_path.c_str(), nullptr, 0);
     if (loaded == -1 || console_memory.rom_size == 0) {
-        log_line("cannot load image %s", options.image_path.c_str());
+        DebugLog("console-run: cannot load image %s", options.image_path.c_str());
         memory_free();
         return EXIT_BAD_IMAGE;
     }
     if (loaded == -2) {
         // The loader maps the image but leaves the machine unreset; run it anyway.
-        log_line("%s: checksum does not match, running anyway", options.image_path.c_str());
+        DebugLog("console-run: %s: checksum does not match, running anyway",
+                 options.image_path.c_str());
         machine_reset();
     }
 
@@ -415,10 +410,10 @@ int main(int argc, char** argv) {
     sound.resize(static_cast<size_t>(sound_frames_due) * 2);
 
     int status = reached ? EXIT_FINISHED : EXIT_UNTIL_NOT_MET;
-    if (!reached) std::fprintf(stderr, "console-run: --until-ram not met after %u frames\n", frame);
+    if (!reached) DebugLog("console-run: --until-ram not met after %u frames", frame);
 
     if (!options.ram_path.empty() && !write_file(options.ram_path, console_memory.ram, RAM_SIZE)) {
-        log_line("cannot write %s", options.ram_path.c_str());
+        DebugLog("console-run: cannot write %s", options.ram_path.c_str());
         status = EXIT_OUTPUT_FAILED;
     }
     if (!options.png_path.empty()) {
@@ -426,12 +421,12 @@ int main(int argc, char** argv) {
         if (!stbi_write_png(options.png_path.c_str(), static_cast<int>(captured.width),
                             static_cast<int>(captured.height), 3, rgb.data(),
                             static_cast<int>(captured.width * 3))) {
-            log_line("cannot write %s", options.png_path.c_str());
+            DebugLog("console-run: cannot write %s", options.png_path.c_str());
             status = EXIT_OUTPUT_FAILED;
         }
     }
     if (!options.wav_path.empty() && !write_wav(options.wav_path, sound)) {
-        log_line("cannot write %s", options.wav_path.c_str());
+        DebugLog("console-run: cannot write %s", options.wav_path.c_str());
         status = EXIT_OUTPUT_FAILED;
     }
     if (options.hash) {
