@@ -150,10 +150,20 @@ TEST(AudioDevice, DummyDriverCallsBackWithWholeBlocks) {
         for (uint32_t i = 0; i < kAudioBlockSamples; ++i)
             f[i] = 0;
     };
+    SoundEntry effect;
+    effect.name = "shake";
+    effect.frames.assign(2 * 3000, 100);
+    effect.length = 3000;
+    g_effectEntries.push_back(std::move(effect));
     ASSERT_EQ(AudioOutputStart(Int16), 0);
+    // The main thread keeps changing what the device thread reads.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (g_consoleCalls.load() < 6 && std::chrono::steady_clock::now() < until)
+    for (int i = 0; g_consoleCalls.load() < 6 && std::chrono::steady_clock::now() < until; ++i) {
+        AudioSetMasterVolume(static_cast<float>(i % 4) / 4.0f);
+        MusicEnabled = (i % 2) == 0;
+        AudioPlaySound("shake", 1.0f);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_GE(g_consoleCalls.load(), 6);
     EXPECT_EQ(AudioOutputError.load(), 0);
     AudioStopOutput();
@@ -161,4 +171,5 @@ TEST(AudioDevice, DummyDriverCallsBackWithWholeBlocks) {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(g_consoleCalls.load(), after);
     g_audioSources = AudioSources();
+    AudioRelease();
 }
