@@ -362,3 +362,27 @@ TEST_F(MixerTest, MainThreadWritersRaceNothing) {
     mixer.join();
     EXPECT_LE(g_soundVoices.size(), kMaxSoundVoices);
 }
+
+TEST_F(MixerTest, NoPlayableTrackLeavesSilenceAndStopsSearching) {
+    ScratchFolder dir;
+    WriteEffects(dir, MakeOgg(2, 48000, 500));
+    dir.Write("audio/tovik/theme.ogg", MakeOgg(2, 48000, 1100));
+    dir.Write("audio/quovels/theme.ogg", MakeOgg(2, 48000, 1100));
+    ASSERT_EQ(AudioInit(), 0);
+    // Both tracks go bad once the first has started.
+    static const uint8_t kGarbage[64] = {'O', 'g', 'g', 'S'};
+    for (SoundEntry& e : g_musicEntries) {
+        e.bytes = kGarbage;
+        e.length = sizeof kGarbage;
+    }
+    MusicEnabled = true;
+    int16_t block[kAudioBlockSamples];
+    ASSERT_TRUE(AudioFillMusic(block));
+    std::fill(std::begin(block), std::end(block), int16_t{77});
+    ASSERT_TRUE(AudioFillMusic(block)); // the track ends after 76 frames, then silence
+    EXPECT_EQ(block[2 * 100], 0);
+    EXPECT_EQ(block[kAudioBlockSamples - 1], 0);
+    EXPECT_FALSE(AudioFillMusic(block)); // nothing more is streamed
+    for (const SoundEntry& e : g_musicEntries)
+        EXPECT_EQ(e.decoder, nullptr);
+}
