@@ -336,6 +336,28 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples) {
     return write_file(path, out.data(), out.size());
 }
 
+struct SoundOut {
+    bool keep = false;
+    uint64_t hash = 0xCBF29CE484222325ull; // FNV-1a of every sample handed out so far
+    uint64_t frames_out = 0;
+    std::vector<int16_t> pending; // rendered, not yet due
+    std::vector<int16_t> kept;    // everything due, for the WAV
+
+    // Hands out the stereo frames up to `due`, rendering blocks as needed.
+    void advance_to(uint64_t due) {
+        while (frames_out + pending.size() / 2 < due) {
+            const size_t at = pending.size();
+            pending.resize(at + SOUND_BLOCK_SAMPLES);
+            sound_mix_samples(&pending[at]);
+        }
+        const size_t samples = static_cast<size_t>(due - frames_out) * 2;
+        hash = fnv1a(pending.data(), samples * sizeof(int16_t), hash);
+        if (keep) kept.insert(kept.end(), pending.begin(), pending.begin() + samples);
+        pending.erase(pending.begin(), pending.begin() + samples);
+        frames_out = due;
+    }
+};
+
 bool until_met(const Options& options) {
     const uint8_t* ram = console_memory.ram;
     uint32_t value = ram[options.until_address];
@@ -379,8 +401,16 @@ int main(int argc, char** argv) {
 
     const bool want_sound = options.hash || !options.wav_path.empty();
     const uint32_t fps = console_memory.frames_per_second ? console_memory.frames_per_second : 60;
-    std::vector<int16_t> sound;
-    uint64_t sound_frames_due = 0;
+    if (!options.wav_path.empty() &&
+        uint64_t{options.frames} * SOUND_RATE / fps * 4 > 0xFFFFFFFFull - 44) {
+        DebugLog("console-run: %u frames of sound do not fit in a WAV file", options.frames);
+        memory_free();
+        return EXIT_BAD_ARGUMENTS;
+    }
+    // Sound is rendered in whole blocks as emulated time asks for it; the frames that are due
+    // are hashed (and kept for the WAV) as they come, the rest waits in `pending`.
+    SoundOut sound;
+    sound.keep = !options.wav_path.empty();
 
     joypad_words[0] = joypad_words[1] = 0;
     size_t next_change = 0;
@@ -392,22 +422,13 @@ int main(int argc, char** argv) {
             ++next_change;
         }
         run_frame();
-        if (want_sound) {
-            // Render whole blocks as the emulated time asks for them; the tail is cut at the end.
-            sound_frames_due = (uint64_t{frame} + 1) * SOUND_RATE / fps;
-            while (sound.size() / 2 < sound_frames_due) {
-                const size_t at = sound.size();
-                sound.resize(at + SOUND_BLOCK_SAMPLES);
-                sound_mix_samples(&sound[at]);
-            }
-        }
+        if (want_sound) sound.advance_to((uint64_t{frame} + 1) * SOUND_RATE / fps);
         if (options.until && until_met(options)) {
             reached = true;
             ++frame;
             break;
         }
     }
-    sound.resize(static_cast<size_t>(sound_frames_due) * 2);
 
     int status = reached ? EXIT_FINISHED : EXIT_UNTIL_NOT_MET;
     if (!reached) DebugLog("console-run: --until-ram not met after %u frames", frame);
@@ -425,7 +446,7 @@ int main(int argc, char** argv) {
             status = EXIT_OUTPUT_FAILED;
         }
     }
-    if (!options.wav_path.empty() && !write_wav(options.wav_path, sound)) {
+    if (!options.wav_path.empty() && !write_wav(options.wav_path, sound.kept)) {
         DebugLog("console-run: cannot write %s", options.wav_path.c_str());
         status = EXIT_OUTPUT_FAILED;
     }
@@ -435,7 +456,7 @@ int main(int argc, char** argv) {
         frame_hash = fnv1a(&captured.height, sizeof captured.height, frame_hash);
         frame_hash =
             fnv1a(captured.pixels.data(), captured.pixels.size() * sizeof(ScreenPixel), frame_hash);
-        const uint64_t sound_hash = fnv1a(sound.data(), sound.size() * sizeof(int16_t));
+        const uint64_t sound_hash = sound.hash;
         std::printf("ram %016" PRIx64 " frame %016" PRIx64 " sound %016" PRIx64 "\n", ram_hash,
                     frame_hash, sound_hash);
     }

@@ -72,6 +72,8 @@ TEST(ConsoleRun, BadArgumentsExitWithTwo) {
         "--until-ram =12 " + smoke,
         "--input /nonexistent/script " + smoke,
         "--png",
+        // more sound than a WAV file can hold
+        "--frames 9000000 --wav " + work + "/long.wav " + smoke,
     };
     for (const std::string& args : cases)
         EXPECT_EQ(run(args).status, 2) << args;
