@@ -140,6 +140,19 @@ TEST(DmaTransfers, MemoriesAndReadBacksFollowTheTransferRules) {
         set_low(0x0E00 + 128 * k, s[400 + k]);
     for (uint32_t k = 0; k < 16; ++k)
         words[0x0C00 + k] = s[5] | s[5] << 8;
+    // Remapping with rows of c words: a -> (a & ~m) + (((c - 1) & (a & m)) << 3) + ((a & m) >>
+    // shift)
+    auto remap = [](uint32_t a, uint32_t c, uint32_t shift) {
+        const uint32_t m = c * 8 - 1;
+        return ((a & ~m) + (((c - 1) & (a & m)) << 3) + ((a & m) >> shift)) & 0x7FFF;
+    };
+    for (uint32_t k = 0; k < 32; ++k)
+        words[remap(0x1000 + k, 32, 5)] = s[416 + 2 * k] | s[417 + 2 * k] << 8;
+    for (uint32_t k = 0; k < 16; ++k) {
+        words[remap(0x1400 + k, 64, 6)] = s[480 + 2 * k] | s[481 + 2 * k] << 8;
+        words[remap(0x1800 + k, 128, 7)] = s[512 + 2 * k] | s[513 + 2 * k] << 8;
+        set_low(remap(0x1C00 + k, 32, 5), s[544 + k]);
+    }
     words[0x0D00] = s[404] | s[405] << 8;
     words[0x0D01] = s[406] | s[407] << 8;
     set_low(0x0D02, s[408]);

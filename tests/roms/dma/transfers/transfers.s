@@ -1,4 +1,4 @@
-; General DMA into video memory in each address-increment mode, into the palette, sprite memory
+; General DMA into video memory in each address-increment and remapping mode, into the palette, sprite memory
 ; and the work-RAM port, then back out of the three read ports into work RAM. The source is the
 ; 1 KiB block at $01:8000; the test works out what every transfer must leave where.
 ;   $7E:4000  64 bytes  video memory from word $0800, increment 1 after the high byte
@@ -69,6 +69,15 @@ reset:
     sta f:$7E4700
     VRAM_AT $80, $0D00
     DMA0 $01, <VMDATAL, source + 404, 5      ; two words and a low byte
+    ; address remapping (bits 2-3): 32-, 64- and 128-word rows, increment 1
+    VRAM_AT $84, $1000
+    DMA0 $01, <VMDATAL, source + 416, 64
+    VRAM_AT $88, $1400
+    DMA0 $01, <VMDATAL, source + 480, 32
+    VRAM_AT $8C, $1800
+    DMA0 $01, <VMDATAL, source + 512, 32
+    VRAM_AT $04, $1C00
+    DMA0 $00, <VMDATAL, source + 544, 16      ; low bytes only, remapped
     ; palette and sprite memory
     stz CGADD
     DMA0 $00, <CGDATA, source, 512
