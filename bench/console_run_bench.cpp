@@ -60,6 +60,12 @@ void BM_PictureWindowColourMath(benchmark::State& state) {
     run_program(state, "picture_effects", true);
 }
 
+// The sound CPU busy in a branch loop after its upload: it is brought level before every
+// main-CPU instruction.
+void BM_SoundCpuBusy(benchmark::State& state) {
+    run_program(state, "sound_tone", true);
+}
+
 } // namespace
 
 BENCHMARK(BM_CpuLoop)->Unit(benchmark::kMillisecond);
@@ -69,3 +75,4 @@ BENCHMARK(BM_PictureTiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureMode7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureHdmaPerLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureWindowColourMath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoundCpuBusy)->Unit(benchmark::kMillisecond);
