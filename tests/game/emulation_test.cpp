@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -235,6 +236,25 @@ TEST_F(GameStart, LevelTwoHundredFiftyFiveBootsWithoutWritingRam) {
     const GameRamMap& map = game_ram_maps[0];
     for (uint32_t a : map.address)
         EXPECT_EQ(ram(a), 0x55) << std::hex << a; // as the reset fills work RAM
+}
+
+// The whole start: image from the archive, patches, hooks, and a first frame that reaches a hook.
+TEST_F(GameStart, FirstFrameRunsIntoAHook) {
+    TestCartridge cart;
+    cart.put(0x808000, {0x5C, 0x16, 0x85, 0x80}); // JML $808516
+    cart.put(0x808516, {0xEA, 0x80, 0xFE});       // enter_level: NOP; BRA self
+    archive.files[0].second = cart.finish();
+    archive.publish();
+    level_start_params.start_level = 255;
+    level_entered = 0;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(emulation_init("quovels"), 0u);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "emulation_init()\nHOOK: enter_level\n");
+    EXPECT_EQ(level_entered, 1);
+    EXPECT_EQ(bus_peek_byte(0x808C9E), 0x00);
+    EXPECT_EQ(bus_peek_byte(0x808C9F), 0x40);
+    EXPECT_EQ(bus_peek_byte(0x80914E), 0x20);
 }
 
 TEST_F(GameStart, MissingFilesStillStartAGame) {
