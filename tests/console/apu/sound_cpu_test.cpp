@@ -34,6 +34,11 @@ struct InstructionCase {
     const char* console_differs = nullptr;
 };
 
+// Printed by name, so the test list stays readable and the same from build to build.
+void PrintTo(const InstructionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // PSW bits.
 constexpr std::uint8_t N = 0x80, V = 0x40, P = 0x20, H = 0x08, Z = 0x02, C = 0x01;
 
