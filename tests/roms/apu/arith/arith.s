@@ -1,5 +1,6 @@
-; Uploads a sound-CPU program through the boot handshake; the program works out arithmetic and
-; flag results and hands them back one by one through the ports. Every expected byte below is
+; Uploads a data block and then a sound-CPU program through the boot handshake, as a game loads
+; its driver; the program works out arithmetic and flag results and hands them back one by one
+; through the ports. Every expected byte below is
 ; worked out by hand from the instruction set.
 .include "common/console.inc"
 .include "apu/spc.inc"
@@ -13,7 +14,9 @@ COUNT = $32
 .segment "CODE"
 reset:
     START_NATIVE
-    UPLOAD sound_program, sound_program_end, $0200, $0200
+    UPLOAD_FIRST table, table_end, $0400
+    UPLOAD_NEXT sound_program, sound_program_end, $0200
+    UPLOAD_END $0200
     jsr spc_wait_ready
     FETCH 1, $80                ; $70 + $10
     FETCH 2, $C0                ; N V set, C Z clear
@@ -33,10 +36,15 @@ reset:
     FETCH 16, $C3               ; nibbles of $3C swapped in a subroutine
     FETCH 17, $EF               ; the boot program leaves SP at $EF
     FETCH 18, $00               ; ... and clears the zero page
+    FETCH 19, $66               ; $11 + $22 + $33 from the first block
     jmp pass
 
 UPLOAD_ROUTINES
 RESULT_ROUTINES
+
+table:
+    .byte $11, $22, $33
+table_end:
 
 sound_program:
 .org $0200
@@ -113,6 +121,15 @@ sum:
     spc_mov_dp_x RES + 17
     spc_mov_a_dp $EE
     spc_mov_dp_a RES + 18
+    ; 19: the data block at $0400
+    spc_mov_x_imm 0
+    spc_mov_a_absx $0400
+    spc_inc_x
+    spc_clrc
+    spc_adc_a_absx $0400
+    spc_inc_x
+    spc_adc_a_absx $0400
+    spc_mov_dp_a RES + 19
     spc_mov_dp_imm LAST, $00
     spc_ready
     spc_serve RES, LAST
