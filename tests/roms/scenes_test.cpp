@@ -826,6 +826,172 @@ INSTANTIATE_TEST_SUITE_P(
                     MathCase{"SubtractHalfFixed", 0xC0, true}),
     [](const testing::TestParamInfo<MathCase>& info) { return std::string(info.param.name); });
 
+// ---- colour window ----
+
+struct ColourWindowCase {
+    const char* name;
+    uint8_t cgwsel;
+    uint8_t cgadsub;
+    std::function<ScreenPixel(uint32_t x, ScreenPixel layer, ScreenPixel sum)> want;
+};
+
+class ColourWindowScene : public testing::TestWithParam<ColourWindowCase> {};
+
+// Window 1 = [40, 80] on the colour window, hiding its inside; BG1 solid; the fixed colour for
+// the additions.
+TEST_P(ColourWindowScene, ColourWindowBlanksOrLimitsMath) {
+    const ColourWindowCase& t = GetParam();
+    const uint16_t layer_colour = rgb(10, 4, 20), fixed = rgb(6, 9, 3);
+    std::vector<uint16_t> colours = test_palette();
+    colours[1] = layer_colour;
+    Scene scene;
+    scene.colours(colours);
+    scene.reg(0x2105, 0x01);
+    solid_layer(scene, 0, 4, 1);
+    scene.reg(0x2125, 0x20); // window 1 on the colour window
+    scene.reg(0x2126, 40);
+    scene.reg(0x2127, 80);
+    scene.reg(0x212C, 0x01);
+    scene.reg(0x2130, t.cgwsel);
+    scene.reg(0x2131, t.cgadsub);
+    scene.reg(0x2132, static_cast<uint8_t>(0x20 | (fixed & 31)));
+    scene.reg(0x2132, static_cast<uint8_t>(0x40 | ((fixed >> 5) & 31)));
+    scene.reg(0x2132, static_cast<uint8_t>(0x80 | (fixed >> 10)));
+    ASSERT_TRUE(scene.run());
+    const ScreenPixel layer = screen_colour(layer_colour);
+    const ScreenPixel sum = screen_colour(rgb(16, 13, 23));
+    expect_frame([&](uint32_t x, uint32_t) { return t.want(x, layer, sum); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColourWindowScene,
+    testing::Values(
+        // black inside the colour window: main bands [0, 40) and [80, 256)
+        ColourWindowCase{"BlackInside", 0x80, 0x00,
+                         [](uint32_t x, ScreenPixel layer, ScreenPixel) {
+                             return x >= 40 && x < 80 ? ScreenPixel{0} : layer;
+                         }},
+        // black outside: the exact complement, [40, 80)
+        ColourWindowCase{"BlackOutside", 0x40, 0x00,
+                         [](uint32_t x, ScreenPixel layer, ScreenPixel) {
+                             return x >= 40 && x < 80 ? layer : ScreenPixel{0};
+                         }},
+        // math prevented inside the window: the fixed colour is added only outside
+        ColourWindowCase{"MathOutsideOnly", 0x20, 0x01,
+                         [](uint32_t x, ScreenPixel layer, ScreenPixel sum) {
+                             return x >= 40 && x < 80 ? layer : sum;
+                         }}),
+    [](const testing::TestParamInfo<ColourWindowCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// ---- layer order ----
+
+struct LayerOrderCase {
+    uint32_t mode;
+    uint32_t high_layers; // bit n: BGn+1's tiles have their priority bit set
+    uint32_t sprite_priority;
+    bool bg3_priority; // $2105 bit 3 (mode 1)
+};
+
+// Each layer is opaque in its own stripes (BG1 every other 8-pixel column, BG2 every other 16,
+// BG3 every other 32, BG4 every other 64) and two 64x64 sprites cover columns 0-127 of lines
+// 0-63, so every overlap of layers shows; the front-most opaque one follows the mode's order.
+void layer_order_scene(const LayerOrderCase& t) {
+    const uint32_t layers = t.mode == 0 ? 4 : 3;
+    auto depth = [&](uint32_t layer) { return t.mode == 0 || layer == 2 ? 2u : 4u; };
+    auto palette_of = [&](uint32_t layer) { return t.mode == 0 ? 1u : layer + 1; };
+    auto opaque = [](uint32_t layer, uint32_t x) { return ((x >> (3 + layer)) & 1) == 0; };
+    Scene scene;
+    scene.colours(test_palette());
+    scene.reg(0x2105, static_cast<uint8_t>(t.mode | (t.bg3_priority ? 0x08 : 0)));
+    scene.reg(0x210B, 0x22); // BG1 and BG2 tiles at word $2000
+    scene.reg(0x210C, 0x11); // BG3 and BG4 at $1000
+    const uint16_t maps[4] = {0x0400, 0x0800, 0x0C00, 0x1400};
+    for (uint32_t layer = 0; layer < layers; ++layer) {
+        const uint16_t base = layer < 2 ? 0x2000 : 0x1000;
+        scene.vram_words(static_cast<uint16_t>(base + 4 * depth(layer)),
+                         planar_tile(depth(layer), [](int, int) { return 1; }));
+        scene.reg(static_cast<uint16_t>(0x2107 + layer), static_cast<uint8_t>(maps[layer] >> 8));
+        const uint16_t entry = static_cast<uint16_t>(1 | palette_of(layer) << 10 |
+                                                     ((t.high_layers >> layer) & 1) << 13);
+        std::vector<uint16_t> map(1024);
+        for (uint32_t i = 0; i < 1024; ++i)
+            map[i] = opaque(layer, (i % 32) * 8) ? entry : 0;
+        scene.vram_words(maps[layer], words_to_bytes(map));
+    }
+    std::vector<uint8_t> tiles;
+    for (uint32_t n = 0; n < 256; ++n) {
+        const std::vector<uint8_t> tile =
+            planar_tile(4, [n](int c, int r) { return sprite_pixel(n, c, r); });
+        tiles.insert(tiles.end(), tile.begin(), tile.end());
+    }
+    scene.vram_words(0x4000, tiles);
+    scene.reg(0x2101, 0x42); // 16/64 sprites, tiles at byte $8000
+    std::vector<uint8_t> oam(544, 0);
+    for (uint32_t n = 0; n < 128; ++n)
+        oam[4 * n + 1] = 224;
+    const Sprite sprites[2] = {{0, 0, 0x00, t.sprite_priority, true},
+                               {64, 0, 0x08, t.sprite_priority, true}};
+    for (uint32_t n = 0; n < 2; ++n) {
+        oam[4 * n] = static_cast<uint8_t>(sprites[n].x);
+        oam[4 * n + 1] = 0;
+        oam[4 * n + 2] = static_cast<uint8_t>(sprites[n].tile);
+        oam[4 * n + 3] = static_cast<uint8_t>(t.sprite_priority << 4 | SPRITE_PALETTE << 1);
+    }
+    oam[512] = 0x0A; // sprites 0 and 1 large
+    scene.sprite_memory(oam);
+    scene.reg(0x212C, static_cast<uint8_t>(0x10 | ((1u << layers) - 1)));
+    ASSERT_TRUE(scene.run());
+
+    // Back to front; a BG entry is (layer, high pass), a sprite entry is (4, priority).
+    std::vector<std::pair<uint32_t, uint32_t>> order;
+    if (t.mode == 0)
+        order = {{3, 0}, {2, 0}, {4, 0}, {3, 1}, {2, 1}, {4, 1},
+                 {1, 0}, {0, 0}, {4, 2}, {1, 1}, {0, 1}, {4, 3}};
+    else if (t.bg3_priority)
+        order = {{2, 0}, {4, 0}, {4, 1}, {1, 0}, {0, 0}, {4, 2}, {1, 1}, {0, 1}, {4, 3}, {2, 1}};
+    else
+        order = {{2, 0}, {4, 0}, {2, 1}, {4, 1}, {1, 0}, {0, 0}, {4, 2}, {1, 1}, {0, 1}, {4, 3}};
+    expect_frame([&](uint32_t x, uint32_t row) {
+        ScreenPixel pixel = screen_colour(scene.palette[0]);
+        for (const auto& [layer, level] : order) {
+            if (layer == 4) {
+                if (level != t.sprite_priority || row >= 64 || x >= 128) continue;
+                const Sprite& s = sprites[x >= 64 ? 1 : 0];
+                pixel = screen_colour(scene.palette[sprite_index_at(s, 2, x, row)]);
+            } else if (layer < layers && level == ((t.high_layers >> layer) & 1) &&
+                       opaque(layer, x)) {
+                const uint32_t base = t.mode == 0 ? 32 * layer : 0;
+                pixel =
+                    screen_colour(scene.palette[base + (palette_of(layer) << depth(layer)) + 1]);
+            }
+        }
+        return pixel;
+    });
+}
+
+TEST(LayerOrder, Mode1EveryPriorityCombination) {
+    for (uint32_t bg3_priority = 0; bg3_priority < 2; ++bg3_priority)
+        for (uint32_t high = 0; high < 8; ++high)
+            for (uint32_t sprite = 0; sprite < 4; ++sprite) {
+                SCOPED_TRACE(testing::Message() << "BG priority bits " << high << ", sprites "
+                                                << sprite << ", $2105 bit 3 " << bg3_priority);
+                layer_order_scene({1, high, sprite, bg3_priority == 1});
+                if (HasFailure()) return;
+            }
+}
+
+TEST(LayerOrder, Mode0EveryPriorityCombination) {
+    for (uint32_t high = 0; high < 16; ++high)
+        for (uint32_t sprite = 0; sprite < 4; ++sprite) {
+            SCOPED_TRACE(testing::Message()
+                         << "BG priority bits " << high << ", sprites " << sprite);
+            layer_order_scene({0, high, sprite, false});
+            if (HasFailure()) return;
+        }
+}
+
 // ---- brightness ----
 
 class BrightnessScene : public testing::TestWithParam<uint32_t> {};
