@@ -165,4 +165,36 @@ TEST_F(ToneTest, KeyOffFadesToSilence) {
     }
 }
 
+// The timer program frozen in the middle of its ten counted frames and thawed again finishes
+// with the same totals as the run that went on: the sound CPU's registers, timers and ports
+// come back as they were.
+TEST(SoundFreeze, TimerProgramCountsOnAfterThaw) {
+    init_console_memory();
+    ASSERT_TRUE(memory_init());
+    const std::string path = std::string(ROM_IMAGE_DIR) + "/apu_timers.sfc";
+    ASSERT_EQ(load_rom(path.c_str(), nullptr, 0), 0);
+    for (int frame = 0; frame < 6; ++frame)
+        run_frame();
+    ASSERT_EQ(ram_word(RESULT_STATUS), 0) << "the program should still be counting";
+    StateBuffer state;
+    ASSERT_TRUE(state_buffer_create(&state));
+    ASSERT_EQ(freeze_state(&state), 1);
+
+    auto finish = [] {
+        for (int frame = 0; frame < 14; ++frame)
+            run_frame();
+        return std::vector<uint8_t>(console_memory.ram + RESULT_STATUS,
+                                    console_memory.ram + RESULT_STATUS + 0x20);
+    };
+    const std::vector<uint8_t> went_on = finish();
+    EXPECT_EQ(ram_word(RESULT_STATUS), RESULT_PASS);
+    state.position = 0;
+    ASSERT_EQ(thaw_state(&state), 1);
+    const std::vector<uint8_t> thawed = finish();
+    EXPECT_EQ(ram_word(RESULT_STATUS), RESULT_PASS) << "case " << ram_word(RESULT_STATUS + 2);
+    EXPECT_EQ(thawed, went_on);
+    state_buffer_free(&state);
+    memory_free();
+}
+
 } // namespace
