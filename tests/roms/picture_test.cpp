@@ -64,10 +64,11 @@ bool run_picture(const std::string& program, int frames, Picture& out) {
     return true;
 }
 
-// Compares every pixel with `want`; reports the first few mismatches.
-void expect_picture(const Picture& picture, const std::function<Rgb(int, int)>& want) {
-    ASSERT_EQ(picture.width, 256);
-    ASSERT_EQ(picture.height, 224);
+// Compares the size and every pixel with `want`; reports the first few mismatches.
+void expect_picture(const Picture& picture, const std::function<Rgb(int, int)>& want,
+                    int width = 256, int height = 224) {
+    ASSERT_EQ(picture.width, width);
+    ASSERT_EQ(picture.height, height);
     int failures = 0;
     for (int y = 0; y < picture.height && failures < 5; ++y)
         for (int x = 0; x < picture.width && failures < 5; ++x)
@@ -124,6 +125,26 @@ TEST(Picture, Mode7ScaledPlane) {
         const int k = column + 1 + 8 * (row & 1);
         return from15(static_cast<uint32_t>(k | ((31 - k) << 5) | (((2 * k) & 31) << 10)));
     });
+}
+
+TEST(Picture, FrameGeometry) {
+    struct Case {
+        const char* program;
+        int width, height;
+        Rgb backdrop;
+    };
+    const Case cases[] = {
+        {"picture_overscan", 256, 239, from5(3, 7, 11)},   // 239 lines
+        {"picture_hires", 512, 224, from5(20, 10, 5)},     // mode 5
+        {"picture_interlace", 512, 448, from5(1, 30, 17)}, // mode 5, interlaced
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        Picture picture;
+        ASSERT_TRUE(run_picture(c.program, 3, picture));
+        expect_picture(
+            picture, [&](int, int) { return c.backdrop; }, c.width, c.height);
+    }
 }
 
 } // namespace
