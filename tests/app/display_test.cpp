@@ -14,11 +14,6 @@
 
 namespace fs = std::filesystem;
 
-// The desktop bus library that the video system opens keeps a buffer until process exit.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 constexpr uint32_t kUsageEscape = 41, kUsageF10 = 67, kUsageLeftAlt = 226;
