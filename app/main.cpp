@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "audio/audio.h"
+#include "game/game.h"
 #include "input/input.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     }
     InstallAudioHooks();
     InstallInputHooks();
+    install_game_hooks();
     const int result = AppInit(arguments);
     if (result == 0) {
         RunMainLoop();

@@ -202,3 +202,16 @@ void emulation_present_frame(uint32_t width, uint32_t height, uint32_t pitch) {
     convert_frame_rgba(frame_buffer, width, height, pitch, rgba_pixels);
     if (Texture* texture = FindTexture("game")) texture->Update(width, height, rgba_pixels);
 }
+
+static void hook_set_joypad_button(uint32_t pad, uint32_t joypad_action, bool pressed) {
+    set_joypad_button(pad, joypad_action, pressed);
+}
+
+static bool hook_level_entered() {
+    return level_entered != 0;
+}
+
+void install_game_hooks() {
+    g_frameLoopHooks.setJoypadButton = hook_set_joypad_button;
+    g_frameLoopHooks.levelEntered = hook_level_entered;
+}

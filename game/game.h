@@ -71,6 +71,8 @@ void emulation_load_level(uint8_t counter_a, uint8_t counter_b);
 uint16_t peek_word(uint32_t address);
 // Restores the hooked bytes and empties the hook list.
 void emulation_destroy();
+// Lets the frame loop's keyboard and controller paths reach the joypads and the level flag.
+void install_game_hooks();
 
 // Frame-buffer pixels (red 11-15, green 6-10, blue 0-4) to bytes red*8, green*8, blue*8, 255,
 // with output row r taken from frame row height-1-r. Eight pixels at a time.

@@ -134,6 +134,22 @@ TEST(Joypad, ActionsMapToEachGamesBits) {
     g_settings.currentGame = 0;
 }
 
+TEST(Joypad, FrameLoopHooksReachThePadsAndTheLevelFlag) {
+    install_game_hooks();
+    ASSERT_TRUE(g_frameLoopHooks.setJoypadButton && g_frameLoopHooks.levelEntered);
+    g_settings.currentGame = 1;
+    joypad_words[0] = joypad_words[1] = 0;
+    g_frameLoopHooks.setJoypadButton(1, 12, true);
+    EXPECT_EQ(joypad_words[1], 0x1000u);
+    level_entered = 0;
+    EXPECT_FALSE(g_frameLoopHooks.levelEntered());
+    level_entered = 1;
+    EXPECT_TRUE(g_frameLoopHooks.levelEntered());
+    level_entered = 0;
+    joypad_words[1] = 0;
+    g_settings.currentGame = 0;
+}
+
 TEST(Bcd, Conversions) {
     const struct {
         uint32_t value;
