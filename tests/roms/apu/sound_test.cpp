@@ -72,7 +72,7 @@ Capture run_tone(int frames) {
     return c;
 }
 
-class ToneTest : public ::testing::Test {
+class SoundTone : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_capture = new Capture(run_tone(60)); }
     static void TearDownTestSuite() {
@@ -84,9 +84,9 @@ protected:
     static int right(size_t frame) { return s_capture->sound[2 * frame + 1]; }
     static Capture* s_capture;
 };
-Capture* ToneTest::s_capture = nullptr;
+Capture* SoundTone::s_capture = nullptr;
 
-TEST_F(ToneTest, ProgramKeysOnThenOff) {
+TEST_F(SoundTone, ProgramKeysOnThenOff) {
     const Capture& c = capture();
     ASSERT_TRUE(c.loaded);
     EXPECT_EQ(c.status, RESULT_PASS);
@@ -97,7 +97,7 @@ TEST_F(ToneTest, ProgramKeysOnThenOff) {
     EXPECT_LE(c.key_off_frame - c.key_on_frame, 30);
 }
 
-TEST_F(ToneTest, SilentUntilKeyOnThenStartsAtOnce) {
+TEST_F(SoundTone, SilentUntilKeyOnThenStartsAtOnce) {
     const Capture& c = capture();
     ASSERT_NE(c.key_on, NO_POSITION);
     for (size_t f = 0; f < c.key_on; ++f) {
@@ -109,7 +109,7 @@ TEST_F(ToneTest, SilentUntilKeyOnThenStartsAtOnce) {
     EXPECT_EQ(right(c.key_on), PEAK_RIGHT);
 }
 
-TEST_F(ToneTest, PitchFromZeroCrossings) {
+TEST_F(SoundTone, PitchFromZeroCrossings) {
     const Capture& c = capture();
     ASSERT_NE(c.key_off, NO_POSITION);
     // Sign changes of the left channel over the steady part of the tone.
@@ -125,7 +125,7 @@ TEST_F(ToneTest, PitchFromZeroCrossings) {
         EXPECT_NE(right(f) > 0, right(f - 1) > 0) << "frame " << f;
 }
 
-TEST_F(ToneTest, LevelsFollowVolumesAndGain) {
+TEST_F(SoundTone, LevelsFollowVolumesAndGain) {
     const Capture& c = capture();
     ASSERT_NE(c.key_off, NO_POSITION);
     int max_left = 0, min_left = 0, max_right = 0, min_right = 0;
@@ -145,7 +145,7 @@ TEST_F(ToneTest, LevelsFollowVolumesAndGain) {
     EXPECT_GT(plateau, (c.key_off - c.key_on) * 9 / 10);
 }
 
-TEST_F(ToneTest, KeyOffFadesToSilence) {
+TEST_F(SoundTone, KeyOffFadesToSilence) {
     const Capture& c = capture();
     ASSERT_NE(c.key_off, NO_POSITION);
     // Still sounding when the release begins: a fade, not a cut.
