@@ -34,29 +34,12 @@ bool IsSafePageName(const std::string& name) {
     return true;
 }
 
-std::string Format(const char* pattern, const std::string& arg) {
-    std::string out;
-    bool used = false;
-    for (const char* p = pattern; *p != '\0'; ++p) {
-        if (p[0] == '%' && p[1] == 's' && !used) {
-            out += arg;
-            used = true;
-            ++p;
-        } else if (p[0] == '%' && p[1] == '%') {
-            out += '%';
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 Font::Font(PageLoader loader, const char* pathFormat, const char* fontName)
     : name(fontName != nullptr ? fontName : "") {
-    std::string path = Format(pathFormat != nullptr ? pathFormat : "%s", name + ".fnt");
+    std::string path =
+        FormatPath(pathFormat != nullptr ? pathFormat : "%s", (name + ".fnt").c_str());
     std::vector<uint8_t> bytes;
     if (!ReadDataFile(path, bytes)) {
         DebugLog("Font '%s' is missing.", path.c_str());

@@ -146,6 +146,9 @@ bool NameLess(const std::string& a, const char* b);
 using DataReader = bool (*)(const std::string& name, std::vector<uint8_t>& bytes);
 void SetDataReader(DataReader reader); // null restores the default (the data archive)
 bool ReadDataFile(const std::string& name, std::vector<uint8_t>& bytes);
+// A file name from a pattern with one %s (null counts as ""); %% is a percent sign and any
+// other conversion stays as it is written.
+std::string FormatPath(const char* pattern, const char* argument);
 
 // ---- shader programs ----
 

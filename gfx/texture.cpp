@@ -48,12 +48,14 @@ void SortRegistry() {
     });
 }
 
-std::string FormatPath(const char* pathFormat, const char* id) {
-    // The pattern holds one string conversion; anything else is taken literally.
+} // namespace
+
+std::string FormatPath(const char* pattern, const char* argument) {
     std::string out;
-    const char* arg = id != nullptr ? id : "";
+    if (pattern == nullptr) return out;
+    const char* arg = argument != nullptr ? argument : "";
     bool used = false;
-    for (const char* p = pathFormat; *p != '\0'; ++p) {
+    for (const char* p = pattern; *p != '\0'; ++p) {
         if (p[0] == '%' && p[1] == 's' && !used) {
             out += arg;
             used = true;
@@ -67,8 +69,6 @@ std::string FormatPath(const char* pathFormat, const char* id) {
     }
     return out;
 }
-
-} // namespace
 
 uint32_t TextureBytesPerPixel(uint32_t textureFlags) {
     switch (textureFlags & TextureFormatMask) {
