@@ -34,6 +34,13 @@ bool IsSafePageName(const std::string& name) {
     return true;
 }
 
+// The glyph of exactly this code point in a list sorted by code point, or null.
+const Glyph* FindExact(const std::vector<Glyph>& glyphs, uint32_t codePoint) {
+    auto it = std::lower_bound(glyphs.begin(), glyphs.end(), codePoint,
+                               [](const Glyph& g, uint32_t c) { return g.codePoint < c; });
+    return it != glyphs.end() && it->codePoint == codePoint ? &*it : nullptr;
+}
+
 } // namespace
 
 Font::Font(PageLoader loader, const char* pathFormat, const char* fontName)
@@ -138,24 +145,16 @@ bool Font::Parse(const uint8_t* data, size_t size) {
     std::stable_sort(kerning.begin(), kerning.end(),
                      [](const KerningPair& a, const KerningPair& b) { return a.key < b.key; });
     for (uint32_t cp : {0xFFFDu, 63u, 32u}) {
-        Glyph* found = nullptr;
-        auto it = std::lower_bound(glyphs.begin(), glyphs.end(), cp,
-                                   [](const Glyph& g, uint32_t c) { return g.codePoint < c; });
-        if (it != glyphs.end() && it->codePoint == cp) found = &*it;
-        if (found != nullptr) {
-            fallback = found;
-            break;
-        }
+        fallback = FindExact(glyphs, cp);
+        if (fallback != nullptr) break;
     }
     return true;
 }
 
 const Glyph* Font::FindGlyph(const Font* font, uint32_t codePoint) {
     if (font == nullptr) return nullptr;
-    auto it = std::lower_bound(font->glyphs.begin(), font->glyphs.end(), codePoint,
-                               [](const Glyph& g, uint32_t c) { return g.codePoint < c; });
-    if (it != font->glyphs.end() && it->codePoint == codePoint) return &*it;
-    return font->fallback;
+    const Glyph* glyph = FindExact(font->glyphs, codePoint);
+    return glyph != nullptr ? glyph : font->fallback;
 }
 
 int16_t Font::Kerning(uint32_t first, uint32_t second) const {
