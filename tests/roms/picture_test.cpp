@@ -127,6 +127,25 @@ TEST(Picture, Mode7ScaledPlane) {
     });
 }
 
+TEST(Picture, SpritePrioritiesAgainstTilePriority) {
+    Picture picture;
+    ASSERT_TRUE(run_picture("picture_sprites", 3, picture));
+    const Rgb green = from15(0x03E0), blue = from15(0x7C00), yellow = from15(0x03FF);
+    const Rgb white = from15(0x7FFF), magenta = from15(0x7C1F);
+    auto inside = [](int x, int y, int sx, int sy, int size) {
+        return x >= sx && x < sx + size && y >= sy && y < sy + size;
+    };
+    expect_picture(picture, [&](int x, int y) {
+        // mode 1: sprites of priority 1 stay behind BG1 whatever its tile priority, priority 2
+        // shows over priority-0 tiles only, priority 3 over both
+        if (inside(x, y, 60, 60, 8)) return blue;
+        if (inside(x, y, 60, 100, 8) || inside(x, y, 200, 100, 8)) return yellow;
+        // the flipped 16x16 sprite: its right-hand tiles (colour 2) on the left
+        if (inside(x, y, 100, 150, 16)) return x < 108 ? magenta : white;
+        return green;
+    });
+}
+
 TEST(Picture, FrameGeometry) {
     struct Case {
         const char* program;
