@@ -898,18 +898,21 @@ struct LayerOrderCase {
 // BG3 every other 32, BG4 every other 64) and two 64x64 sprites cover columns 0-127 of lines
 // 0-63, so every overlap of layers shows; the front-most opaque one follows the mode's order.
 void layer_order_scene(const LayerOrderCase& t) {
-    const uint32_t layers = t.mode == 0 ? 4 : 3;
-    auto depth = [&](uint32_t layer) { return t.mode == 0 || layer == 2 ? 2u : 4u; };
+    const uint32_t layer_count[5] = {4, 3, 2, 2, 2};
+    const uint32_t depths[5][4] = {
+        {2, 2, 2, 2}, {4, 4, 2, 0}, {4, 4, 0, 0}, {8, 4, 0, 0}, {8, 2, 0, 0}};
+    const uint32_t layers = layer_count[t.mode];
+    auto depth = [&](uint32_t layer) { return depths[t.mode][layer]; };
     auto palette_of = [&](uint32_t layer) { return t.mode == 0 ? 1u : layer + 1; };
     auto opaque = [](uint32_t layer, uint32_t x) { return ((x >> (3 + layer)) & 1) == 0; };
     Scene scene;
     scene.colours(test_palette());
     scene.reg(0x2105, static_cast<uint8_t>(t.mode | (t.bg3_priority ? 0x08 : 0)));
-    scene.reg(0x210B, 0x22); // BG1 and BG2 tiles at word $2000
+    scene.reg(0x210B, 0x32); // BG1 tiles at word $2000, BG2 at $3000
     scene.reg(0x210C, 0x11); // BG3 and BG4 at $1000
     const uint16_t maps[4] = {0x0400, 0x0800, 0x0C00, 0x1400};
     for (uint32_t layer = 0; layer < layers; ++layer) {
-        const uint16_t base = layer < 2 ? 0x2000 : 0x1000;
+        const uint16_t base = layer == 0 ? 0x2000 : layer == 1 ? 0x3000 : 0x1000;
         scene.vram_words(static_cast<uint16_t>(base + 4 * depth(layer)),
                          planar_tile(depth(layer), [](int, int) { return 1; }));
         scene.reg(static_cast<uint16_t>(0x2107 + layer), static_cast<uint8_t>(maps[layer] >> 8));
@@ -949,6 +952,8 @@ void layer_order_scene(const LayerOrderCase& t) {
     if (t.mode == 0)
         order = {{3, 0}, {2, 0}, {4, 0}, {3, 1}, {2, 1}, {4, 1},
                  {1, 0}, {0, 0}, {4, 2}, {1, 1}, {0, 1}, {4, 3}};
+    else if (t.mode >= 2)
+        order = {{1, 0}, {4, 0}, {0, 0}, {4, 1}, {1, 1}, {4, 2}, {0, 1}, {4, 3}};
     else if (t.bg3_priority)
         order = {{2, 0}, {4, 0}, {4, 1}, {1, 0}, {0, 0}, {4, 2}, {1, 1}, {0, 1}, {4, 3}, {2, 1}};
     else
@@ -963,8 +968,9 @@ void layer_order_scene(const LayerOrderCase& t) {
             } else if (layer < layers && level == ((t.high_layers >> layer) & 1) &&
                        opaque(layer, x)) {
                 const uint32_t base = t.mode == 0 ? 32 * layer : 0;
-                pixel =
-                    screen_colour(scene.palette[base + (palette_of(layer) << depth(layer)) + 1]);
+                const uint32_t index =
+                    depth(layer) == 8 ? 1 : base + (palette_of(layer) << depth(layer)) + 1;
+                pixel = screen_colour(scene.palette[index]);
             }
         }
         return pixel;
@@ -980,6 +986,44 @@ TEST(LayerOrder, Mode1EveryPriorityCombination) {
                 layer_order_scene({1, high, sprite, bg3_priority == 1});
                 if (HasFailure()) return;
             }
+}
+
+TEST(LayerOrder, Modes2To4EveryPriorityCombination) {
+    for (uint32_t mode = 2; mode <= 4; ++mode)
+        for (uint32_t high = 0; high < 4; ++high)
+            for (uint32_t sprite = 0; sprite < 4; ++sprite) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << ", BG priority bits " << high
+                                                << ", sprites " << sprite);
+                layer_order_scene({mode, high, sprite, false});
+                if (HasFailure()) return;
+            }
+}
+
+// Mode 7: sprites of priority 0 behind the plane, 1-3 in front of it.
+TEST(LayerOrder, Mode7SpritesAroundThePlane) {
+    for (uint32_t priority = 0; priority < 4; ++priority) {
+        SCOPED_TRACE(testing::Message() << "sprite priority " << priority);
+        std::vector<Sprite> sprites(1, Sprite{20, 30, 0x00, priority, true});
+        Scene scene = sprite_scene(1, sprites, false, false);
+        // identity plane: map cells of even columns hold tile 1, all colour 5
+        std::vector<uint8_t> map(128 * 128);
+        for (uint32_t i = 0; i < map.size(); ++i)
+            map[i] = (i % 2) == 0 ? 1 : 0;
+        scene.vram_low_bytes(0, map);
+        scene.vram_high_bytes(64, std::vector<uint8_t>(64, 5));
+        scene.reg(0x2105, 0x07);
+        scene.reg_twice(0x211B, 0x0100);
+        scene.reg_twice(0x211E, 0x0100);
+        scene.reg(0x212C, 0x11);
+        ASSERT_TRUE(scene.run());
+        expect_frame([&](uint32_t x, uint32_t row) {
+            const bool plane = ((x >> 3) & 1) == 0;
+            const uint32_t sprite = sprite_index_at(sprites[0], 1, x, row);
+            if (sprite && (priority > 0 || !plane)) return screen_colour(scene.palette[sprite]);
+            return screen_colour(scene.palette[plane ? 5 : 0]);
+        });
+        if (HasFailure()) return;
+    }
 }
 
 TEST(LayerOrder, Mode0EveryPriorityCombination) {
