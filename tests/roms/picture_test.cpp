@@ -146,6 +146,17 @@ TEST(Picture, SpritePrioritiesAgainstTilePriority) {
     });
 }
 
+TEST(Picture, SubScreenAddHalfAndSubtract) {
+    Picture picture;
+    ASSERT_TRUE(run_picture("picture_submath", 3, picture));
+    expect_picture(picture, [](int x, int y) {
+        // left half: the sub screen is the fixed-colour backdrop (0): no change, not halved
+        if (x < 128) return from5(16, 8, 4);
+        // right half: (16, 8, 4) with (8, 4, 2): add-half above line 112, subtract below
+        return y < 112 ? from5(12, 6, 3) : from5(8, 4, 2);
+    });
+}
+
 TEST(Picture, FrameGeometry) {
     struct Case {
         const char* program;
