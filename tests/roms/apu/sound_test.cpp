@@ -1,6 +1,6 @@
-// The sampled-tone program run in-process: frames are emulated and the sound is rendered between
-// them the way the audio output pulls it, 48 kHz stereo. The expected pitch and levels are worked
-// out from the program's sample, pitch register and volumes.
+// The sound programs run in-process: frames are emulated and the sound is rendered between them
+// the way the audio output pulls it, 48 kHz stereo. The expected pitch, levels and echo times are
+// worked out from each program's sample, pitch register, volumes and echo settings.
 #include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
 
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,11 @@ struct Capture {
     uint16_t status = 0;
 };
 
-Capture run_tone(int frames) {
+Capture run_sound_program(const char* image, int frames) {
     Capture c;
     init_console_memory();
     if (!memory_init()) return c;
-    const std::string path = std::string(ROM_IMAGE_DIR) + "/apu_tone.sfc";
+    const std::string path = std::string(ROM_IMAGE_DIR) + "/" + image;
     if (load_rom(path.c_str(), nullptr, 0) != 0) {
         memory_free();
         return c;
@@ -74,7 +75,7 @@ Capture run_tone(int frames) {
 
 class SoundTone : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_capture = new Capture(run_tone(60)); }
+    static void SetUpTestSuite() { s_capture = new Capture(run_sound_program("apu_tone.sfc", 60)); }
     static void TearDownTestSuite() {
         delete s_capture;
         s_capture = nullptr;
@@ -162,6 +163,28 @@ TEST_F(SoundTone, KeyOffFadesToSilence) {
     for (size_t f = silent_from; f < frames; ++f) {
         ASSERT_EQ(left(f), 0) << "frame " << f;
         ASSERT_EQ(right(f), 0) << "frame " << f;
+    }
+}
+
+// Reverb program: a burst of 15 output frames at +16384 (one BRR block at one source sample per
+// output sample; the first decoded sample is stepped over) on voice 0 with volume 64 and main
+// volume 127: (127 x 8064) / 128 = 8001. EDL 2 delays the echo by 1536 frames; with the FIR
+// passing it unchanged and echo volume 64 the first echo is (64 x 8064) / 128 = 4032, and
+// feedback 64 halves the ring on each pass: 2016, 1008, ...
+TEST(SoundReverb, BurstRepeatsAtTheEchoDelayHalvingEachTime) {
+    const Capture c = run_sound_program("apu_reverb.sfc", 30);
+    ASSERT_TRUE(c.loaded);
+    EXPECT_EQ(c.status, RESULT_PASS);
+    ASSERT_NE(c.key_on, NO_POSITION);
+    constexpr size_t DELAY = 1536, BURST = 15;
+    const int levels[] = {8001, 4032, 2016, 1008, 504, 252, 126};
+    const size_t end = c.key_on + DELAY * std::size(levels);
+    ASSERT_LE(end * 2, c.sound.size());
+    for (size_t f = 0; f < end; ++f) {
+        int want = 0;
+        if (f >= c.key_on && (f - c.key_on) % DELAY < BURST) want = levels[(f - c.key_on) / DELAY];
+        ASSERT_EQ(c.sound[2 * f], want) << "frame " << f - c.key_on << " after the key-on";
+        ASSERT_EQ(c.sound[2 * f + 1], want) << "frame " << f - c.key_on << " after the key-on";
     }
 }
 
