@@ -161,18 +161,6 @@ enum ShaderVariableType : uint8_t {
 };
 uint32_t ShaderVariableSize(uint8_t type);
 
-struct ShaderConstantDef {
-    const char* name;
-    uint8_t type;
-    uint32_t packedOffset; // not read: offsets are recomputed
-};
-
-struct ShaderStageDef {
-    const char* fileName;   // "xy.vert", "image.frag" ...
-    const char* bufferName; // "xy_v", "image_f" ...
-    std::span<const ShaderConstantDef> constants;
-};
-
 struct ShaderProgramDef {
     const char* name;
     const char* vertexFile;
@@ -192,7 +180,6 @@ struct ShaderVariable {
 };
 
 std::span<const ShaderProgramDef> ShaderProgramTable();
-const ShaderStageDef* FindShaderStage(uint8_t stage, const char* fileName);
 
 // A named program: constants set by name into CPU shadows (vertex, pixel) that the renderer uploads
 // whole at each draw. Setters convert canvas units to window pixels through g_renderer.

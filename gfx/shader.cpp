@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "gfx/gfx.h"
@@ -18,152 +19,117 @@ const ShaderProgramDef s_programs[] = {
     {"image",      "xy_uv.vert", "image.frag"},
     {"rectangle",  "xy.vert",    "rectangle.frag"},
 };
+// clang-format on
 
-const ShaderConstantDef s_glyphVert[] = {
-    {"v_uv_bounds", ShaderFloat4, 0},
-    {"v_matrix_xyw", ShaderMatrix3x3, 16},
-    {"v_matrix_uvw_0", ShaderMatrix3x3, 64},
-    {"v_shadow_offset", ShaderFloat4, 112},
-};
-const ShaderConstantDef s_xyVert[] = {
-    {"v_matrix_xyw", ShaderMatrix3x3, 0},
-};
-const ShaderConstantDef s_xyUvVert[] = {
-    {"v_matrix_xyw", ShaderMatrix3x3, 0},
-    {"v_matrix_uvw_0", ShaderMatrix3x3, 48},
-};
-const ShaderConstantDef s_imageFrag[] = {
-    {"f_opacity", ShaderFloat, 0},
-    {"f_saturation", ShaderFloat, 4},
-    {"f_lightness", ShaderFloat, 8},
-    {"f_min_pt", ShaderFloat2, 12},
-    {"f_max_pt", ShaderFloat2, 20},
-    {"f_low_pt", ShaderFloat2, 28},
-    {"f_high_pt", ShaderFloat2, 36},
-    {"f_color", ShaderFloat4, 44},
-};
-const ShaderConstantDef s_backgroundFrag[] = {
-    {"f_opacity", ShaderFloat, 0},
-    {"f_saturation", ShaderFloat, 4},
-    {"f_min_pt", ShaderFloat2, 8},
-    {"f_max_pt", ShaderFloat2, 16},
-    {"f_low_pt", ShaderFloat2, 24},
-    {"f_high_pt", ShaderFloat2, 32},
-    {"f_center", ShaderFloat2, 40},
-    {"f_invradius", ShaderFloat, 48},
-    {"f_expansion", ShaderFloat, 52},
-    {"f_rings_color", ShaderFloat4, 56},
-    {"f_top_pt", ShaderFloat2, 72},
-    {"f_left_pt", ShaderFloat2, 80},
-    {"f_right_pt", ShaderFloat2, 88},
-    {"f_left_color", ShaderFloat4, 96},
-    {"f_right_color", ShaderFloat4, 112},
-    {"f_stroke_width", ShaderFloat, 128},
-    {"f_gradient_width", ShaderFloat, 132},
-    {"f_merge_width", ShaderFloat, 136},
-};
-const ShaderConstantDef s_boundsFrag[] = {
-    {"f_color", ShaderFloat4, 0},
-    {"f_rect", ShaderFloat4, 16},
-};
-const ShaderConstantDef s_boxFrag[] = {
-    {"f_opacity", ShaderFloat, 0},
-    {"f_saturation", ShaderFloat, 4},
-    {"f_min_pt", ShaderFloat2, 8},
-    {"f_max_pt", ShaderFloat2, 16},
-    {"f_low_pt", ShaderFloat2, 24},
-    {"f_high_pt", ShaderFloat2, 32},
-    {"f_outer_tl", ShaderFloat2, 40},
-    {"f_outer_tr", ShaderFloat2, 48},
-    {"f_outer_bl", ShaderFloat2, 56},
-    {"f_outer_br", ShaderFloat2, 64},
-    {"f_inner_tl", ShaderFloat2, 72},
-    {"f_inner_tr", ShaderFloat2, 80},
-    {"f_inner_bl", ShaderFloat2, 88},
-    {"f_inner_br", ShaderFloat2, 96},
-    {"f_outer_dx", ShaderFloat2, 104},
-    {"f_outer_dy", ShaderFloat2, 112},
-    {"f_inner_dx", ShaderFloat2, 120},
-    {"f_inner_dy", ShaderFloat2, 128},
-    {"f_box_color", ShaderFloat4, 136},
-};
-const ShaderConstantDef s_bracketsFrag[] = {
-    {"f_opacity", ShaderFloat, 0},
-    {"f_min_pt", ShaderFloat2, 4},
-    {"f_max_pt", ShaderFloat2, 12},
-    {"f_low_pt", ShaderFloat2, 20},
-    {"f_high_pt", ShaderFloat2, 28},
-    {"f_color", ShaderFloat4, 36},
-    {"f_rect", ShaderFloat4, 52},
-    {"f_thickness", ShaderFloat, 68},
-    {"f_side", ShaderFloat, 72},
-};
-const ShaderConstantDef s_chipFrag[] = {
-    {"f_opacity", ShaderFloat, 0},
-    {"f_saturation", ShaderFloat, 4},
-    {"f_min_pt", ShaderFloat2, 8},
-    {"f_max_pt", ShaderFloat2, 16},
-    {"f_low_pt", ShaderFloat2, 24},
-    {"f_high_pt", ShaderFloat2, 32},
-    {"u_center", ShaderFloat2, 40},
-    {"f_inv_radius", ShaderFloat, 48},
-    {"u_color0", ShaderFloat4, 52},
-    {"u_color1", ShaderFloat4, 68},
-    {"u_color2", ShaderFloat4, 84},
-    {"u_color3", ShaderFloat4, 100},
-    {"f_color", ShaderFloat4, 116},
-};
-const ShaderConstantDef s_fillFrag[] = {
-    {"f_opacity", ShaderFloat, 0},
-    {"f_saturation", ShaderFloat, 4},
-    {"f_min_pt", ShaderFloat2, 8},
-    {"f_max_pt", ShaderFloat2, 16},
-    {"f_low_pt", ShaderFloat2, 24},
-    {"f_high_pt", ShaderFloat2, 32},
-    {"f_color0", ShaderFloat4, 40},
-    {"f_color1", ShaderFloat4, 56},
-    {"f_x0", ShaderFloat2, 72},
-    {"f_inv_w", ShaderFloat2, 80},
-};
-const ShaderConstantDef s_glyphFrag[] = {
-    {"f_opacity", ShaderFloat, 0},
-    {"f_saturation", ShaderFloat, 4},
-    {"f_min_pt", ShaderFloat2, 8},
-    {"f_max_pt", ShaderFloat2, 16},
-    {"f_low_pt", ShaderFloat2, 24},
-    {"f_high_pt", ShaderFloat2, 32},
-    {"f_shadow_offset", ShaderFloat2, 40},
-    {"f_shadow_opacity", ShaderFloat, 48},
-    {"f_tint_mask", ShaderFloat4, 52},
-    {"f_tint_color", ShaderFloat4, 68},
-};
-const ShaderConstantDef s_rectangleFrag[] = {
-    {"f_opacity", ShaderFloat, 0},
-    {"f_min_pt", ShaderFloat2, 4},
-    {"f_max_pt", ShaderFloat2, 12},
-    {"f_low_pt", ShaderFloat2, 20},
-    {"f_high_pt", ShaderFloat2, 28},
-    {"f_color", ShaderFloat4, 36},
-    {"f_rect", ShaderFloat4, 52},
-    {"f_thickness", ShaderFloat, 68},
+// One constant of a stage's buffer; the buffer's offsets follow from the order (LayOutStage).
+struct ShaderConstantDef {
+    const char* name = nullptr;
+    uint8_t type = ShaderFloat;
 };
 
+template <size_t N>
+using Constants = std::array<ShaderConstantDef, N>;
+
+template <size_t N>
+constexpr Constants<N> List(const ShaderConstantDef (&rows)[N]) {
+    return std::to_array(rows);
+}
+
+// Joins constant lists, so stages that begin alike share their first rows.
+template <size_t... N>
+constexpr Constants<(N + ...)> Join(const Constants<N>&... parts) {
+    Constants<(N + ...)> out{};
+    size_t at = 0;
+    ((std::copy(parts.begin(), parts.end(), out.begin() + at), at += N), ...);
+    return out;
+}
+
+constexpr auto kOpacity = List({{"f_opacity", ShaderFloat}});
+constexpr auto kSaturation = List({{"f_saturation", ShaderFloat}});
+// The soft clip that UseShader and SetBounds set.
+constexpr auto kClip = List({{"f_min_pt", ShaderFloat2},
+                             {"f_max_pt", ShaderFloat2},
+                             {"f_low_pt", ShaderFloat2},
+                             {"f_high_pt", ShaderFloat2}});
+constexpr auto kClipped = Join(kOpacity, kSaturation, kClip);
+
+constexpr auto s_glyphVert = List({{"v_uv_bounds", ShaderFloat4},
+                                   {"v_matrix_xyw", ShaderMatrix3x3},
+                                   {"v_matrix_uvw_0", ShaderMatrix3x3},
+                                   {"v_shadow_offset", ShaderFloat4}});
+constexpr auto s_xyVert = List({{"v_matrix_xyw", ShaderMatrix3x3}});
+constexpr auto s_xyUvVert = Join(s_xyVert, List({{"v_matrix_uvw_0", ShaderMatrix3x3}}));
+
+constexpr auto s_imageFrag = Join(kOpacity, kSaturation, List({{"f_lightness", ShaderFloat}}),
+                                  kClip, List({{"f_color", ShaderFloat4}}));
+constexpr auto s_backgroundFrag = Join(kClipped, List({{"f_center", ShaderFloat2},
+                                                       {"f_invradius", ShaderFloat},
+                                                       {"f_expansion", ShaderFloat},
+                                                       {"f_rings_color", ShaderFloat4},
+                                                       {"f_top_pt", ShaderFloat2},
+                                                       {"f_left_pt", ShaderFloat2},
+                                                       {"f_right_pt", ShaderFloat2},
+                                                       {"f_left_color", ShaderFloat4},
+                                                       {"f_right_color", ShaderFloat4},
+                                                       {"f_stroke_width", ShaderFloat},
+                                                       {"f_gradient_width", ShaderFloat},
+                                                       {"f_merge_width", ShaderFloat}}));
+constexpr auto s_boundsFrag = List({{"f_color", ShaderFloat4}, {"f_rect", ShaderFloat4}});
+constexpr auto s_boxFrag = Join(kClipped, List({{"f_outer_tl", ShaderFloat2},
+                                                {"f_outer_tr", ShaderFloat2},
+                                                {"f_outer_bl", ShaderFloat2},
+                                                {"f_outer_br", ShaderFloat2},
+                                                {"f_inner_tl", ShaderFloat2},
+                                                {"f_inner_tr", ShaderFloat2},
+                                                {"f_inner_bl", ShaderFloat2},
+                                                {"f_inner_br", ShaderFloat2},
+                                                {"f_outer_dx", ShaderFloat2},
+                                                {"f_outer_dy", ShaderFloat2},
+                                                {"f_inner_dx", ShaderFloat2},
+                                                {"f_inner_dy", ShaderFloat2},
+                                                {"f_box_color", ShaderFloat4}}));
+constexpr auto s_rectangleFrag =
+    Join(kOpacity, kClip,
+         List({{"f_color", ShaderFloat4}, {"f_rect", ShaderFloat4}, {"f_thickness", ShaderFloat}}));
+constexpr auto s_bracketsFrag = Join(s_rectangleFrag, List({{"f_side", ShaderFloat}}));
+constexpr auto s_chipFrag = Join(kClipped, List({{"u_center", ShaderFloat2},
+                                                 {"f_inv_radius", ShaderFloat},
+                                                 {"u_color0", ShaderFloat4},
+                                                 {"u_color1", ShaderFloat4},
+                                                 {"u_color2", ShaderFloat4},
+                                                 {"u_color3", ShaderFloat4},
+                                                 {"f_color", ShaderFloat4}}));
+constexpr auto s_fillFrag = Join(kClipped, List({{"f_color0", ShaderFloat4},
+                                                 {"f_color1", ShaderFloat4},
+                                                 {"f_x0", ShaderFloat2},
+                                                 {"f_inv_w", ShaderFloat2}}));
+constexpr auto s_glyphFrag = Join(kClipped, List({{"f_shadow_offset", ShaderFloat2},
+                                                  {"f_shadow_opacity", ShaderFloat},
+                                                  {"f_tint_mask", ShaderFloat4},
+                                                  {"f_tint_color", ShaderFloat4}}));
+
+struct ShaderStageDef {
+    const char* fileName; // "xy.vert", "image.frag" ...
+    std::span<const ShaderConstantDef> constants;
+};
+
+// clang-format off
 const ShaderStageDef s_vertexStages[] = {
-    {"glyph.vert", "glyph_v", s_glyphVert},
-    {"xy.vert",    "xy_v",    s_xyVert},
-    {"xy_uv.vert", "xy_uv_v", s_xyUvVert},
+    {"glyph.vert", s_glyphVert},
+    {"xy.vert",    s_xyVert},
+    {"xy_uv.vert", s_xyUvVert},
 };
 const ShaderStageDef s_pixelStages[] = {
-    {"avplayer.frag",   "avplayer_f",   s_imageFrag},
-    {"background.frag", "background_f", s_backgroundFrag},
-    {"bounds.frag",     "bounds_f",     s_boundsFrag},
-    {"box.frag",        "box_f",        s_boxFrag},
-    {"brackets.frag",   "brackets_f",   s_bracketsFrag},
-    {"chip.frag",       "chip_f",       s_chipFrag},
-    {"fill.frag",       "fill_f",       s_fillFrag},
-    {"glyph.frag",      "glyph_f",      s_glyphFrag},
-    {"image.frag",      "image_f",      s_imageFrag},
-    {"rectangle.frag",  "rectangle_f",  s_rectangleFrag},
+    {"avplayer.frag",   s_imageFrag},
+    {"background.frag", s_backgroundFrag},
+    {"bounds.frag",     s_boundsFrag},
+    {"box.frag",        s_boxFrag},
+    {"brackets.frag",   s_bracketsFrag},
+    {"chip.frag",       s_chipFrag},
+    {"fill.frag",       s_fillFrag},
+    {"glyph.frag",      s_glyphFrag},
+    {"image.frag",      s_imageFrag},
+    {"rectangle.frag",  s_rectangleFrag},
 };
 // clang-format on
 
@@ -187,17 +153,6 @@ size_t LayOutStage(const ShaderStageDef& stage, uint8_t stageIndex,
     return static_cast<size_t>((offset + 15) & ~uint64_t(15));
 }
 
-} // namespace
-
-uint32_t ShaderVariableSize(uint8_t type) {
-    static const uint32_t sizes[] = {4, 8, 12, 16, 48};
-    return type < 5 ? sizes[type] : 0;
-}
-
-std::span<const ShaderProgramDef> ShaderProgramTable() {
-    return s_programs;
-}
-
 const ShaderStageDef* FindShaderStage(uint8_t stage, const char* fileName) {
     if (fileName == nullptr) return nullptr;
     std::span<const ShaderStageDef> table = stage == ShaderStageVertex
@@ -207,6 +162,17 @@ const ShaderStageDef* FindShaderStage(uint8_t stage, const char* fileName) {
         if (strcmp(s.fileName, fileName) == 0) return &s;
     }
     return nullptr;
+}
+
+} // namespace
+
+uint32_t ShaderVariableSize(uint8_t type) {
+    static const uint32_t sizes[] = {4, 8, 12, 16, 48};
+    return type < 5 ? sizes[type] : 0;
+}
+
+std::span<const ShaderProgramDef> ShaderProgramTable() {
+    return s_programs;
 }
 
 Shader::Shader(const ShaderProgramDef& def)
