@@ -45,7 +45,7 @@ void main() {
 )";
 
 // Helpers shared by every pixel stage: saturate with NaN as 0, guarded ramps and divisions,
-// the smooth steps and the soft clip.
+// the smooth steps, the outline band and the soft clip.
 const char* const s_pixelCommon = R"(
 layout(origin_upper_left) in vec4 gl_FragCoord;
 out vec4 o_color;
@@ -57,6 +57,10 @@ float E(float e, float v) { return ss(sat((v - e + 0.8) * 0.625)); }
 float e2(float e, float v) { return ss(sat((v - e + 0.1) / 0.2)); }
 float lum(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 vec3 desat(vec3 c, float s) { float l = lum(c); return vec3(l) + s * (c - vec3(l)); }
+// 1 within t of either end of [start, end] on one axis, 0 inside.
+float border(float start, float end, float t, float v) {
+    return (1.0 - e2(start + t, v)) + e2(end - t, v);
+}
 #ifdef f_min_pt
 float softClip() {
     vec2 p = gl_FragCoord.xy;
@@ -131,9 +135,6 @@ void main() {
 )";
 
 const char* const s_rectangleFrag = R"(
-float border(float start, float end, float t, float v) {
-    return (1.0 - e2(start + t, v)) + e2(end - t, v);
-}
 void main() {
     vec2 p = gl_FragCoord.xy;
     vec4 R = f_rect;
@@ -144,9 +145,6 @@ void main() {
 )";
 
 const char* const s_bracketsFrag = R"(
-float border(float start, float end, float t, float v) {
-    return (1.0 - e2(start + t, v)) + e2(end - t, v);
-}
 void main() {
     vec2 p = gl_FragCoord.xy;
     vec4 R = f_rect;
