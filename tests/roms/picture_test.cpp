@@ -157,6 +157,28 @@ TEST(Picture, SubScreenAddHalfAndSubtract) {
     });
 }
 
+TEST(Picture, TwoWindowsWithOrAndLogic) {
+    Picture picture;
+    ASSERT_TRUE(run_picture("picture_windows", 3, picture));
+    // windows [40, 80] and [60, 100] hide BG1 (red) over the blue backdrop; a window's band
+    // ends before its right edge: OR hides columns 40-99, AND hides 60-79
+    expect_picture(picture, [](int x, int y) {
+        const bool hidden = y < 112 ? (x >= 40 && x < 100) : (x >= 60 && x < 80);
+        return hidden ? from15(0x7C00) : from15(0x001F);
+    });
+}
+
+TEST(Picture, MosaicBlocks) {
+    Picture picture;
+    ASSERT_TRUE(run_picture("picture_mosaic", 3, picture));
+    const Rgb palette[4] = {from15(0x4210), from15(0x001F), from15(0x03E0), from15(0x7C00)};
+    expect_picture(picture, [&](int x, int y) {
+        // the block's first column and line; background row = line + 1 (V = 0 + 1)
+        const int bx = x & ~1, by = (y & ~1) + 1;
+        return palette[(bx + by) & 3];
+    });
+}
+
 TEST(Picture, FrameGeometry) {
     struct Case {
         const char* program;
