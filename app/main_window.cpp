@@ -72,8 +72,7 @@ int CreateMainWindow(bool firstStart) {
 
     if (g_frameLoopHooks.joystickInit) g_frameLoopHooks.joystickInit();
 
-    g_glRenderer = std::make_unique<_Renderer>(g_mainWindow.get());
-    g_renderer = g_glRenderer.get();
+    g_glRenderer = std::make_unique<_Renderer>(g_mainWindow.get()); // becomes g_renderer
     g_renderer->marginX = 0.025f;
     g_renderer->marginY = 0.025f;
     g_renderer->fullScreenField = &g_settings.fullScreen;

@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "app/app.h"
 #include "gfx/gl/gl.h"
 #include "gfx/gl/gl_api.h"
 #include "platform/platform.h"
@@ -24,7 +23,6 @@ bool HasGl33Core() {
 
 _Renderer::_Renderer(Window* window) : m_window(window) {
     g_renderer = this;
-    fullScreenField = &g_settings.fullScreen;
     if (window == nullptr || !window->MakeCurrent() || !HasGl33Core()) {
         DebugLog("The graphics device cannot be created: no OpenGL 3.3 core context.");
         return;
