@@ -89,6 +89,18 @@ TEST(ConsoleRun, ImagesThatDoNotLoadExitWithThree) {
         EXPECT_EQ(run("--frames 1 " + image).status, 3) << image;
 }
 
+TEST(ConsoleRun, ImageWithABadChecksumStillRuns) {
+    std::vector<uint8_t> image = read_file(smoke);
+    ASSERT_GT(image.size(), 0x7FDFu);
+    image[0x7FDE] ^= 0xFF; // the checksum's low byte
+    const std::string bad = write_file("bad_checksum.sfc", std::string(image.begin(), image.end()));
+    const std::string ram = work + "/bad_checksum.ram";
+    ASSERT_EQ(run("--frames 2 --ram " + ram + " " + bad).status, 0);
+    const std::vector<uint8_t> memory = read_file(ram);
+    ASSERT_EQ(memory.size(), 128u * 1024u);
+    EXPECT_EQ(memory[0x1F00] | memory[0x1F01] << 8, 0x600D);
+}
+
 TEST(ConsoleRun, InputScripts) {
     struct Case {
         const char* text;
