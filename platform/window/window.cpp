@@ -32,14 +32,13 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    flags |= options.hidden ? SDL_WINDOW_HIDDEN : 0;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     flags |= options.resizable ? SDL_WINDOW_RESIZABLE : 0;
     int width = options.width > 0 && options.width < 65536 ? int(options.width) : 1280;
     int height = options.height > 0 && options.height < 65536 ? int(options.height) : 720;
     w->m_window =
         SDL_CreateWindow(options.title != nullptr ? options.title : "", SDL_WINDOWPOS_UNDEFINED,
-                         SDL_WINDOWPOS_UNDEFINED, width, height, flags | SDL_WINDOW_HIDDEN);
+                         SDL_WINDOWPOS_UNDEFINED, width, height, flags);
     if (w->m_window == nullptr) {
         DebugLog("The window cannot be created: %s", SDL_GetError());
         return nullptr;
@@ -74,10 +73,7 @@ void Window::Show() {
 
 bool Window::SetFullScreen(bool fullScreen) {
     if (fullScreen == IsFullScreen()) return true;
-    if (!fullScreen) {
-        bool ok = SDL_SetWindowFullscreen(m_window, 0) == 0;
-        return ok;
-    }
+    if (!fullScreen) return SDL_SetWindowFullscreen(m_window, 0) == 0;
     RememberRestoredSize();
     return SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }

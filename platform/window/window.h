@@ -12,14 +12,13 @@ struct WindowOptions {
     const char* title = "Harrowmoor and Duskvigil";
     uint32_t width = 1280; // client size in pixels
     uint32_t height = 720;
-    bool hidden = false; // tests: never shown
     bool resizable = true;
 };
 
 class Window final {
 public:
-    // Null when the video system, the window or a GL 3.3 core context cannot be created (the
-    // reason goes to the debug log).
+    // A hidden window until Show; null when the video system, the window or a GL 3.3 core
+    // context cannot be created (the reason goes to the debug log).
     static std::unique_ptr<Window> Create(const WindowOptions& options);
     ~Window();
     Window(const Window&) = delete;

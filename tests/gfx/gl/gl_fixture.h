@@ -23,7 +23,6 @@ public:
         WindowOptions o;
         o.width = kTestWidth;
         o.height = kTestHeight;
-        o.hidden = true;
         o.resizable = false;
         s_window = Window::Create(o);
         if (!s_window) return;

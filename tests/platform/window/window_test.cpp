@@ -10,7 +10,6 @@ std::unique_ptr<Window> MakeWindow(uint32_t w, uint32_t h) {
     WindowOptions o;
     o.width = w;
     o.height = h;
-    o.hidden = true;
     return Window::Create(o);
 }
 
