@@ -264,7 +264,9 @@ void DrawMenus() {
         Menu* screen;
         uint32_t id;
     };
-    std::vector<Entry> list;
+    // Reused from frame to frame: drawing allocates nothing once it has grown.
+    static std::vector<Entry> list;
+    list.clear();
     Menu* background = MenuAt(kBackgroundMenu);
     if (background) list.push_back({background, 1});
     std::bitset<kMaxWidgetId> inCurrent;
