@@ -15,8 +15,10 @@ namespace {
 
 enum class SceneKind {
     Mode1OneLayer,
-    Mode1Full,
-    Mode7Full
+    Mode1ThreeLayers,        // BG1-BG3, no sprites, no colour math
+    Mode1ThreeLayersSprites, // and 128 sprites of 32x32
+    Mode1Full,               // and colour math with BG3 on the sub screen
+    Mode7Full,
 };
 
 uint32_t lcg_state = 12345;
@@ -116,7 +118,17 @@ void build_scene(SceneKind kind) {
         reg(0x2100, 0x0F);
         return;
     }
+    if (kind == SceneKind::Mode1ThreeLayers) {
+        reg(0x212C, 0x07);
+        reg(0x2100, 0x0F);
+        return;
+    }
     sprites_everywhere();
+    if (kind == SceneKind::Mode1ThreeLayersSprites) {
+        reg(0x212C, 0x17);
+        reg(0x2100, 0x0F);
+        return;
+    }
     reg(0x212C, 0x17); // BG1, BG2, BG3 and sprites
     reg(0x212D, 0x04); // BG3 on the sub screen
     reg(0x2130, 0x02);
@@ -152,6 +164,32 @@ void BM_UpdateScreen(benchmark::State& state, SceneKind kind) {
         ppu_derived.pending_start_line = 0;
         ppu_derived.current_line = height;
         update_screen();
+        benchmark::DoNotOptimize(frame_buffer[100 * FRAME_ROW_PIXELS + 100]);
+    }
+    state.counters["ms/frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    memory_free();
+}
+
+// The same frame drawn one line per call, as when a register that draws pending lines
+// changes on every line (H-DMA on the palette or the windows).
+void BM_UpdateScreenPerLine(benchmark::State& state, SceneKind kind) {
+    if (!boot_loader()) {
+        state.SkipWithError("the scene loader image does not load (build test_roms)");
+        return;
+    }
+    build_scene(kind);
+    const uint32_t height = ppu_state.screen_height;
+    ppu_start_frame();
+    for (uint32_t v = 1; v <= height; ++v)
+        ppu_latch_line(v);
+    for (auto _ : state) {
+        for (uint32_t line = 0; line < height; ++line) {
+            ppu_derived.pending_start_line = line;
+            ppu_derived.current_line = line + 1;
+            update_screen();
+        }
         benchmark::DoNotOptimize(frame_buffer[100 * FRAME_ROW_PIXELS + 100]);
     }
     state.counters["ms/frame"] =
@@ -200,7 +238,12 @@ void BM_Dma64KiB(benchmark::State& state, bool sound) {
 }
 
 BENCHMARK_CAPTURE(BM_UpdateScreen, mode1_one_layer, SceneKind::Mode1OneLayer);
+BENCHMARK_CAPTURE(BM_UpdateScreen, mode1_three_layers, SceneKind::Mode1ThreeLayers);
+BENCHMARK_CAPTURE(BM_UpdateScreen, mode1_three_layers_128_sprites,
+                  SceneKind::Mode1ThreeLayersSprites);
 BENCHMARK_CAPTURE(BM_UpdateScreen, mode1_three_layers_128_sprites_math, SceneKind::Mode1Full);
+BENCHMARK_CAPTURE(BM_UpdateScreenPerLine, mode1_three_layers_128_sprites_math,
+                  SceneKind::Mode1Full);
 BENCHMARK_CAPTURE(BM_UpdateScreen, mode7_128_sprites_math, SceneKind::Mode7Full);
 BENCHMARK_CAPTURE(BM_Frame, mode1_three_layers_128_sprites_math, SceneKind::Mode1Full);
 BENCHMARK_CAPTURE(BM_Frame, mode7_128_sprites_math, SceneKind::Mode7Full);
