@@ -1,7 +1,9 @@
 ; A sampled tone. The uploaded program sets up voice 0 with a looping BRR square wave of 32
 ; samples (16 at +16384, 16 at -16384), pitch register $1000, direct gain 127, volume 64 left and
 ; 32 right, main volume 127 and no echo. The console keys it on, waits 30 frames and keys it off.
-; RESULT_DATA reads 1 once the voice is keyed on and 2 once it is keyed off.
+; The program goes up as one block of 278 bytes, so the boot program's index wraps once and the
+; address high byte steps. RESULT_DATA reads 1 once the voice is keyed on and 2 once it is keyed
+; off.
 .include "common/console.inc"
 .include "apu/spc.inc"
 .include "apu/upload.inc"
