@@ -67,10 +67,6 @@ public:
     virtual ~Texture() = default;
     /** Uploads a picture of width x height pixels, rows of bytesPerPixel x width bytes. */
     virtual void Update(uint32_t width, uint32_t height, const void* pixels) = 0;
-    /** Called by nothing. */
-    virtual int Reserved2() { return 0; }
-    /** Called by nothing. */
-    virtual int Reserved3() { return 0; }
 
     uint32_t Width() const { return m_width; }
     uint32_t Height() const { return m_height; }
@@ -408,7 +404,6 @@ public:
     float tintColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float opacity = 1.0f;
     float saturation = 1.0f;
-    float reserved = 1.0f;
     float shadowX = 0.0f;
     float shadowY = 0.0f;
     float shadowOpacity = 0.0f;
