@@ -384,9 +384,9 @@ static void clear_flags(ScreenPixel* row, uint32_t from, uint32_t to) {
 void apply_colour_math() {
     const RenderState& rs = render_state;
     if (rs.range_start > rs.range_end || rs.range_end >= FRAME_ROWS) return;
-    const uint8_t math_mode = shadow_byte(0x2131);
-    const bool subtract = math_mode & 0x80;
-    const bool half = math_mode & 0x40;
+    // the renderer's copy of $2131: pseudo-hires overrides it with add-half for the call
+    const bool subtract = rs.math_select & 0x80;
+    const bool half = rs.math_select & 0x40;
     const uint32_t mode = ppu_state.bg_mode & 7;
     const bool wide = mode == 5 || mode == 6;
     const uint32_t width = wide ? 512 : 256;

@@ -133,7 +133,7 @@ TEST_F(WindowTest, ColourMathMatchesPerChannelReference) {
     for (uint8_t mode : {0x00, 0x40, 0x80, 0xC0}) {
         std::copy(main.begin(), main.end(), frame_buffer);
         std::copy(sub.begin(), sub.end(), subscreen_buffer);
-        shadow(0x2131) = mode;
+        render_state.math_select = mode;
         apply_colour_math();
         for (uint32_t row = 0; row < rows; ++row) {
             for (uint32_t x = 0; x < 256; ++x) {
@@ -147,13 +147,13 @@ TEST_F(WindowTest, ColourMathMatchesPerChannelReference) {
         }
     }
     // saturation and the borrowed channel
-    shadow(0x2131) = 0x00;
+    render_state.math_select = 0x00;
     frame_buffer[0] = white | 0x20;
     subscreen_buffer[0] = white;
     set_range(0, 0);
     apply_colour_math();
     EXPECT_EQ(frame_buffer[0], white);
-    shadow(0x2131) = 0x80;
+    render_state.math_select = 0x80;
     frame_buffer[0] = ScreenPixel(10 << 11 | 20 << 6 | 5 | 0x20);
     subscreen_buffer[0] = ScreenPixel(12 << 11 | 3 << 6 | 5);
     apply_colour_math();
@@ -169,7 +169,7 @@ TEST_F(WindowTest, HalfMathOnlyInsideTheSubColourWindow) {
     const ScreenPixel grey = ScreenPixel(20 << 11 | 20 << 6 | 20);
     std::fill(frame_buffer, frame_buffer + 256, ScreenPixel(grey | 0x20));
     std::fill(subscreen_buffer, subscreen_buffer + 256, 0);
-    shadow(0x2131) = 0x40;
+    render_state.math_select = 0x40;
     set_range(0, 0);
     apply_colour_math();
     EXPECT_EQ(at(50, 0), ScreenPixel(10 << 11 | 10 << 6 | 10));

@@ -383,10 +383,14 @@ TEST_F(LayerSceneTest, PseudoHiresHalvesMainAndSub) {
     write(0x212C, 0x01); // BG1 on the main screen
     write(0x212D, 0x02); // BG2 on the sub screen
     write(0x2133, 0x08);
-    write(0x2131, 0x40); // half, no layer selected: still pseudo-hires
-    draw_frame();
-    EXPECT_EQ(render_state.math_select, 0x5F);
-    EXPECT_EQ(pixel(50, 50), ScreenPixel(15 << 11 | 15 << 6));
+    // the blend is add-half whatever the game left in $2131, as long as no layer is selected
+    for (uint8_t math : {0x00, 0x40, 0x80}) {
+        write(0x2131, math);
+        draw_frame();
+        EXPECT_EQ(render_state.math_select, 0x5F) << int(math);
+        EXPECT_EQ(pixel(50, 50), ScreenPixel(15 << 11 | 15 << 6)) << int(math);
+    }
+    write(0x2131, 0x40);
     // a layer on both screens stays as it is, the other one blends with it
     write(0x212C, 0x03);
     write(0x212D, 0x01);
