@@ -179,6 +179,19 @@ TEST(Picture, MosaicBlocks) {
     });
 }
 
+TEST(Picture, ChangesInTheMiddleOfTheFrame) {
+    Picture picture;
+    ASSERT_TRUE(run_picture("picture_split", 4, picture));
+    expect_picture(picture, [](int x, int y) {
+        // a write during line 100 (the V-timer IRQ) takes effect from row 100, the next line;
+        // the palette write during line 150 leaves rows 0-149 red
+        const int h = y < 100 ? 0 : 1;
+        const int index = (((x + h) & 7) + ((y + 1) & 7)) & 3;
+        const uint32_t colours[4] = {0x4210, y < 150 ? 0x001Fu : 0x7FFFu, 0x03E0, 0x7C00};
+        return from15(colours[index]);
+    });
+}
+
 TEST(Picture, FrameGeometry) {
     struct Case {
         const char* program;
