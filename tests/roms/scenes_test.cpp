@@ -709,6 +709,120 @@ TEST(HdmaScene, BrightnessPerLine) {
     });
 }
 
+// Modes 5 and 6 draw 512 columns: each sprite pixel covers two of them.
+TEST(SpriteWide, Mode5DoublesSpritePixels) {
+    const Sprite sprite{100, 40, 0x10, 3, true, true, false};
+    Scene scene = sprite_scene(1, {sprite}, false, false);
+    scene.reg(0x2105, 0x05);
+    ASSERT_TRUE(scene.run());
+    expect_frame(
+        [&](uint32_t x, uint32_t row) {
+            const uint32_t index = sprite_index_at(sprite, 1, x / 2, row);
+            return screen_colour(scene.palette[index]);
+        },
+        512);
+}
+
+// Tiles 256-511 come from the second table, `obj_name_select` bytes further on.
+TEST(SpriteNameSelect, SecondTableTilesFollowTheGap) {
+    const Sprite sprite{50, 50, 0x100, 2, false};
+    Scene scene = sprite_scene(3, {sprite}, false, false);
+    scene.reg(0x2101, static_cast<uint8_t>(3 << 5 | 1 << 3 | 2)); // gap of 8 KiB
+    // second table at byte $8000 + 8 KiB + 8 KiB: tiles 256-271 of their own pattern
+    std::vector<uint8_t> tiles;
+    for (uint32_t n = 256; n < 256 + 32; ++n) {
+        const std::vector<uint8_t> tile =
+            planar_tile(4, [n](int c, int r) { return sprite_pixel(n * 7, c, r); });
+        tiles.insert(tiles.end(), tile.begin(), tile.end());
+    }
+    scene.vram_words(0x4000 + 0x1000 + 0x1000, tiles);
+    std::vector<uint8_t> oam(544, 0);
+    for (uint32_t n = 0; n < 128; ++n)
+        oam[4 * n + 1] = 224;
+    oam[0] = 50;
+    oam[1] = 50;
+    oam[2] = 0x00;
+    oam[3] = static_cast<uint8_t>(2 << 4 | SPRITE_PALETTE << 1 | 1); // tile bit 8
+    scene.sprite_memory(oam);
+    ASSERT_TRUE(scene.run());
+    expect_frame([&](uint32_t x, uint32_t row) {
+        const int32_t px = static_cast<int32_t>(x) - 50, py = static_cast<int32_t>(row) - 50;
+        if (px < 0 || py < 0 || px >= 16 || py >= 16) return screen_colour(scene.palette[0]);
+        const uint32_t tile = 256 + (py >> 3) * 16 + (px >> 3);
+        return screen_colour(
+            scene.palette[128 + SPRITE_PALETTE * 16 + sprite_pixel(tile * 7, px & 7, py & 7)]);
+    });
+}
+
+// A window on the sprite layer cuts the sprite and leaves BG1 behind it.
+TEST(SpriteWindow, WindowCutsASprite) {
+    const Sprite sprite{40, 40, 0x00, 3, true};
+    Scene scene = sprite_scene(1, {sprite}, true, false);
+    scene.reg(0x2125, 0x02); // window 1 on the sprites, hiding its inside
+    scene.reg(0x2126, 50);
+    scene.reg(0x2127, 59);
+    scene.reg(0x212E, 0x10);
+    ASSERT_TRUE(scene.run());
+    const ScreenPixel background = screen_colour(scene.palette[1]);
+    expect_frame([&](uint32_t x, uint32_t row) {
+        const uint32_t index = sprite_index_at(sprite, 1, x, row);
+        return index && (x < 50 || x >= 59) ? screen_colour(scene.palette[index]) : background;
+    });
+}
+
+// Pseudo-hires ($2133 bit 3) with BG1 on the main and BG2 on the sub screen: the half sum.
+TEST(PseudoHires, HalfSumOfMainAndSubScreen) {
+    std::vector<uint16_t> colours = test_palette();
+    colours[1] = rgb(21, 6, 30);
+    colours[17] = rgb(4, 17, 9);
+    Scene scene;
+    scene.colours(colours);
+    scene.reg(0x2105, 0x01);
+    solid_layer(scene, 0, 4, 1);
+    solid_layer(scene, 1, 4, 1 | 1 << 10, 0x0800);
+    scene.reg(0x212C, 0x01);
+    scene.reg(0x212D, 0x02);
+    scene.reg(0x2133, 0x08);
+    ASSERT_TRUE(scene.run());
+    const ScreenPixel want = screen_colour(rgb((21 + 4) / 2, (6 + 17) / 2, (30 + 9) / 2));
+    expect_frame([&](uint32_t, uint32_t) { return want; });
+}
+
+// Mosaic of size 4: blocks from line 0 and column 0 take their top-left source pixel.
+TEST(Mosaic, BlocksRepeatTheirFirstPixel) {
+    Scene scene = patterned_bg1_scene();
+    const uint32_t h = 5;
+    scene.reg_twice(0x210D, h);
+    scene.reg(0x2106, 0x31); // size 4, BG1
+    ASSERT_TRUE(scene.run());
+    expect_frame([&](uint32_t x, uint32_t row) {
+        const uint32_t index = bg1_index(scene, x - x % 4 + h, row - row % 4 + 1);
+        return screen_colour(scene.palette[index]);
+    });
+}
+
+// Mode 1 on lines 0-49, mode 5 from line 50: the first lines are widened to 512 columns by
+// doubling their pixels, the rest is drawn 512 wide.
+TEST(HdmaScene, SwitchToMode5MidFrame) {
+    Scene scene = patterned_bg1_scene();
+    const std::vector<uint8_t> table = {50, 0x01, 1, 0x05, 0};
+    scene.hdma(3, 0x00, 0x05, table); // $2105
+    scene.reg(0x420C, 0x08);
+    ASSERT_TRUE(scene.run());
+    expect_frame(
+        [&](uint32_t x, uint32_t row) {
+            if (row < 50) return screen_colour(scene.palette[bg1_index(scene, x / 2, row + 1)]);
+            // 16-pixel tiles: the entry's tile on the left half, the next tile on the right
+            const uint32_t y = row + 1;
+            const uint32_t at = (MAP_WORD + ((y >> 3) & 31) * 32 + ((x >> 4) & 31)) * 2;
+            const uint32_t entry = scene.vram[at] | scene.vram[at + 1] << 8;
+            const uint32_t tile = (entry & 0x3FF) + ((x >> 3) & 1);
+            const uint32_t p = tile >= 2 && tile <= 7 ? tile_pattern(4, tile, x & 7, y & 7) : 0;
+            return screen_colour(scene.palette[p ? ((entry >> 10) & 7) * 16 + p : 0]);
+        },
+        512);
+}
+
 // ---- clip windows ----
 
 struct WindowCase {
