@@ -120,7 +120,7 @@ struct VramReader {
     }
 };
 
-TEST(DmaTransfers, MemoriesAndReadBacksFollowTheTransferRules) {
+TEST(DmaProgram, MemoriesAndReadBacksFollowTheTransferRules) {
     const std::vector<uint8_t> image = read_image("dma_transfers.sfc");
     ASSERT_TRUE(run_program(image, 0));
     const uint8_t* s = &image[BANK1_OFFSET];
@@ -202,7 +202,7 @@ TEST(DmaTransfers, MemoriesAndReadBacksFollowTheTransferRules) {
 
 // ---- H-DMA ----
 
-TEST(Hdma, BackdropColourOfEveryLineComesFromTheTable) {
+TEST(HdmaProgram, BackdropColourOfEveryLineComesFromTheTable) {
     const std::vector<uint8_t> image = read_image("dma_hdma.sfc");
     ASSERT_TRUE(run_program(image, 2));
 
