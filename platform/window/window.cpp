@@ -109,8 +109,8 @@ void Window::RememberRestoredSize() {
     }
 }
 
-void Window::GetRestoredSize(uint32_t& width, uint32_t& height) const {
-    const_cast<Window*>(this)->RememberRestoredSize();
+void Window::GetRestoredSize(uint32_t& width, uint32_t& height) {
+    RememberRestoredSize();
     width = m_restoredWidth;
     height = m_restoredHeight;
 }

@@ -32,8 +32,9 @@ public:
     bool IsMinimised() const;
     // Drawable size in pixels; 0 x 0 while minimised.
     void GetDrawableSize(uint32_t& width, uint32_t& height) const;
-    // The client size to keep in the settings: the last size while not minimised or full screen.
-    void GetRestoredSize(uint32_t& width, uint32_t& height) const;
+    // The client size to keep in the settings: the last size while not minimised or full screen
+    // (taken now when the window is in that state).
+    void GetRestoredSize(uint32_t& width, uint32_t& height);
     // Presents the back buffer. When vertical sync is not honoured (refused, or presents return
     // far faster than the refresh period) a sleep keeps one frame per refresh period.
     void SwapBuffers();
