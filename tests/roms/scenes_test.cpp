@@ -1179,6 +1179,8 @@ struct Mode7Case {
     uint16_t h, v;
     uint8_t repeat;
     bool direct_colour = false;
+    uint8_t flips = 0; // $211A bit 0 horizontal, bit 1 vertical
+    bool extbg = false;
 };
 
 class Mode7Scene : public testing::TestWithParam<Mode7Case> {};
@@ -1211,7 +1213,8 @@ TEST_P(Mode7Scene, PlaneThroughTheMatrix) {
                               : static_cast<uint8_t>((tile * 29 + c * 7 + r * 11) & 0xFF);
     scene.vram_high_bytes(0, pixels);
     scene.reg(0x2105, 0x07);
-    scene.reg(0x211A, static_cast<uint8_t>(t.repeat << 6));
+    scene.reg(0x211A, static_cast<uint8_t>(t.repeat << 6 | t.flips));
+    if (t.extbg) scene.reg(0x2133, 0x40);
     scene.reg_twice(0x211B, static_cast<uint16_t>(t.a));
     scene.reg_twice(0x211C, static_cast<uint16_t>(t.b));
     scene.reg_twice(0x211D, static_cast<uint16_t>(t.c));
@@ -1229,8 +1232,11 @@ TEST_P(Mode7Scene, PlaneThroughTheMatrix) {
     const int32_t v = sign13(t.v + 1);
     const bool wrap = t.repeat == 0 || t.repeat == 2;
     expect_frame([&](uint32_t x, uint32_t row) {
-        const int32_t y0 = static_cast<int32_t>(row) + (wrap ? reduce_1023(v - cy) : v - cy);
-        const int32_t xx = static_cast<int32_t>(x) + (wrap ? reduce_1023(h - cx) : h - cx);
+        // the vertical flip counts lines from 261; the horizontal one mirrors the band [0, 256)
+        const int32_t yy = (t.flips & 2) ? 261 - static_cast<int32_t>(row) : row;
+        const int32_t xs = (t.flips & 1) ? 255 - static_cast<int32_t>(x) : x;
+        const int32_t y0 = yy + (wrap ? reduce_1023(v - cy) : v - cy);
+        const int32_t xx = xs + (wrap ? reduce_1023(h - cx) : h - cx);
         int32_t px = (t.a * xx + t.b * y0 + (cx << 8)) >> 8;
         int32_t py = (t.c * xx + t.d * y0 + (cy << 8)) >> 8;
         if (t.repeat == 0) {
@@ -1240,7 +1246,8 @@ TEST_P(Mode7Scene, PlaneThroughTheMatrix) {
             return backdrop;
         }
         const uint8_t tile = scene.vram[((py >> 3) * 128 + (px >> 3)) * 2];
-        const uint8_t p = scene.vram[tile * 128 + (py & 7) * 16 + (px & 7) * 2 + 1];
+        uint8_t p = scene.vram[tile * 128 + (py & 7) * 16 + (px & 7) * 2 + 1];
+        if (t.extbg) p &= 127; // bit 7 picks the pass; with no sprites both passes show
         if (!p) return backdrop;
         // direct colour: BBGGGRRR straight into the top bits of each channel
         if (t.direct_colour)
@@ -1254,6 +1261,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Mode7Case{"Identity", 256, 0, 0, 256, 0, 0, 0, 0, 0},
                     Mode7Case{"IdentityScrolled", 256, 0, 0, 256, 0, 0, 10, 20, 0},
                     Mode7Case{"IdentityDirectColour", 256, 0, 0, 256, 0, 0, 0, 0, 0, true},
+                    Mode7Case{"IdentityHorizontalFlip", 256, 0, 0, 256, 0, 0, 0, 0, 0, false, 1},
+                    Mode7Case{"ScaledBothFlips", 200, 0, 0, 300, 0, 0, 7, 3, 0, false, 3},
+                    Mode7Case{"RotationExtbg", 181, 181, -181, 181, 128, 112, 0, 0, 0, false, 0,
+                              true},
                     // 45 degrees about the screen centre; the plane wraps
                     Mode7Case{"Rotation", 181, 181, -181, 181, 128, 112, 0, 0, 0},
                     // the same with nothing outside the plane
