@@ -29,10 +29,6 @@ static bool writes_vram_port(uint8_t b, uint32_t mode) {
     return first <= 0x19 && last >= 0x18;
 }
 
-static void flush_pending_lines() {
-    if (ppu_derived.pending_start_line != ppu_derived.current_line) update_screen();
-}
-
 static uint8_t* channel_registers(uint32_t channel) {
     return console_memory.reg_shadow + 0x4300 + 16 * channel;
 }

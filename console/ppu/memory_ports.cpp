@@ -21,10 +21,6 @@ void ppu_build_tile_tables() {
         }
 }
 
-static void flush_pending_lines() {
-    if (ppu_derived.pending_start_line != ppu_derived.current_line) update_screen();
-}
-
 static uint16_t screen_colour_of(uint16_t colour) {
     const uint8_t* row = render_state.brightness_row;
     if (!row) return 0;

@@ -314,6 +314,10 @@ void select_tile(TileCursor* cursor, uint32_t tile);
 // Builds the lookup tables and sets the pitches and plotters; called by memory_init.
 int gfx_init();
 void update_screen();
+// Draws the latched lines, if any, with the state of before a change.
+inline void flush_pending_lines() {
+    if (ppu_derived.pending_start_line != ppu_derived.current_line) update_screen();
+}
 void render_screen(ScreenPixel* buffer, uint8_t is_sub, uint8_t no_math);
 
 // Frame hooks of the scanline scheduler:

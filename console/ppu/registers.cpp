@@ -18,11 +18,6 @@ static uint8_t* shadow() {
     return console_memory.reg_shadow;
 }
 
-// Draws the latched lines with the state of before a change.
-static void flush_pending_lines() {
-    if (ppu_derived.pending_start_line != ppu_derived.current_line) update_screen();
-}
-
 // The flush-before-change rule: false when the byte equals the shadow (nothing to do).
 static bool flush_if_changed(uint16_t address, uint8_t value) {
     if (shadow()[address] == value) return false;

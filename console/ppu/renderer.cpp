@@ -430,7 +430,7 @@ void ppu_latch_line(uint32_t v_counter) {
 
 void ppu_vblank() {
     PpuDerivedState& d = ppu_derived;
-    if (d.pending_start_line != d.current_line) update_screen();
+    flush_pending_lines();
     set_normal_pitches();
     d.colours_changed = 0;
     if (present_frame) present_frame(d.rendered_width, d.rendered_height, FRAME_PITCH_BYTES);
