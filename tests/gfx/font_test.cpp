@@ -5,18 +5,11 @@
 #include "app/app.h"
 #include "gfx/gfx.h"
 #include "tests/gfx/font_fixture.h"
+#include "tests/gfx/memory_files.h"
 
 namespace {
 
-std::map<std::string, std::vector<uint8_t>> s_files;
 std::vector<std::string> s_pageRequests;
-
-bool ReadFixture(const std::string& name, std::vector<uint8_t>& bytes) {
-    auto it = s_files.find(name);
-    if (it == s_files.end()) return false;
-    bytes = it->second;
-    return true;
-}
 
 // Page textures of 256 x 256 without a GPU.
 std::unique_ptr<Texture> FakePage(const char* pattern, const char* name) {
@@ -29,11 +22,11 @@ std::unique_ptr<Texture> FakePage(const char* pattern, const char* name) {
 class Fonts : public testing::Test {
 protected:
     void SetUp() override {
-        s_files.clear();
+        MemoryFiles().clear();
         s_pageRequests.clear();
         ClearFontRegistry();
-        SetDataReader(ReadFixture);
-        s_files["fonts\\quovels.fnt"] = MakeFixtureFont();
+        SetDataReader(ReadMemoryFile);
+        MemoryFiles()["fonts\\quovels.fnt"] = MakeFixtureFont();
         LoadFonts(FakePage);
         g_settings.currentGame = 0;
     }
@@ -132,7 +125,7 @@ TEST_F(Fonts, BadFilesGiveEmptyFontsWithoutReadingOutOfBounds) {
 }
 
 TEST_F(Fonts, PageNamesThatLeaveTheFontFolderAreRefused) {
-    s_files["fonts\\tovik.fnt"] =
+    MemoryFiles()["fonts\\tovik.fnt"] =
         FontWriter()
             .Common(32, 26, 6)
             .Pages({"../secret.png", "a/b.png", "c:\\d.png", "e\\f.png", "..", "ok.png"})

@@ -3,52 +3,23 @@
 #include <map>
 #include <string>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 #include "gfx/gfx.h"
+#include "tests/gfx/memory_files.h"
 
 namespace {
-
-std::map<std::string, std::vector<uint8_t>>& Files() {
-    static std::map<std::string, std::vector<uint8_t>> files;
-    return files;
-}
-
-bool ReadFixture(const std::string& name, std::vector<uint8_t>& bytes) {
-    auto it = Files().find(name);
-    if (it == Files().end()) return false;
-    bytes = it->second;
-    return true;
-}
-
-void Append(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-}
 
 // A 2x2 image, top row red then green, bottom row blue then white.
 std::vector<uint8_t> Image2x2(bool jpeg) {
     const uint8_t px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    std::vector<uint8_t> out;
-    if (jpeg) {
-        stbi_write_jpg_to_func(Append, &out, 2, 2, 4, px, 100);
-    } else {
-        stbi_write_png_to_func(Append, &out, 2, 2, 4, px, 8);
-    }
-    return out;
+    return jpeg ? EncodeJpeg(2, 2, 4, px) : EncodePng(2, 2, 4, px);
 }
 
 class Textures : public testing::Test {
 protected:
     void SetUp() override {
         ClearTextureRegistry();
-        Files().clear();
-        SetDataReader(ReadFixture);
+        MemoryFiles().clear();
+        SetDataReader(ReadMemoryFile);
     }
     void TearDown() override {
         ClearTextureRegistry();
@@ -89,9 +60,9 @@ TEST_F(Textures, DecodeFlipsRowsAndRefusesBadInput) {
 }
 
 TEST_F(Textures, RegistryOrderMissesAndEmptyImages) {
-    Files()["images\\logo.png"] = Image2x2(false);
-    Files()["galleries\\art.jpg"] = Image2x2(true);
-    Files()["images\\broken.png"] = {0x89, 'P', 'N', 'G', 1, 2, 3};
+    MemoryFiles()["images\\logo.png"] = Image2x2(false);
+    MemoryFiles()["galleries\\art.jpg"] = Image2x2(true);
+    MemoryFiles()["images\\broken.png"] = {0x89, 'P', 'N', 'G', 1, 2, 3};
     const ImageDef defs[] = {
         {96, "images\\%s.png", "logo"},
         {225, "galleries\\%s.jpg", "art"},

@@ -3,32 +3,16 @@
 
 #include <map>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb/stb_easy_font.h>
-#include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 #include "tests/gfx/font_fixture.h"
 #include "tests/gfx/gl/gl_fixture.h"
+#include "tests/gfx/memory_files.h"
 
 namespace {
-
-std::map<std::string, std::vector<uint8_t>> s_files;
-
-bool ReadFixture(const std::string& name, std::vector<uint8_t>& bytes) {
-    auto it = s_files.find(name);
-    if (it == s_files.end()) return false;
-    bytes = it->second;
-    return true;
-}
-
-void AppendBytes(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-}
 
 // A bitmap font of printable ASCII drawn from stb_easy_font's strokes, twice their size, on a
 // 256 x 128 page of 16 x 20 cells.
@@ -57,17 +41,15 @@ void MakeEasyFont() {
         glyphs.push_back({uint32_t(c), uint16_t(cx), uint16_t(cy), uint16_t(cw), uint16_t(ch), 0, 0,
                           advance, 1});
     }
-    std::vector<uint8_t> png;
-    stbi_write_png_to_func(AppendBytes, &png, pw, ph, 4, page.data(), pw * 4);
-    s_files["fonts\\easy.png"] = png;
-    s_files["fonts\\easy.fnt"] =
+    MemoryFiles()["fonts\\easy.png"] = EncodePng(pw, ph, 4, page.data());
+    MemoryFiles()["fonts\\easy.fnt"] =
         FontWriter().Common(22, 18, 1).Pages({"easy.png"}).Chars(glyphs).Bytes();
 }
 
 } // namespace
 
 TEST_F(GlTest, ScreenshotOfASmallScene) {
-    SetDataReader(ReadFixture);
+    SetDataReader(ReadMemoryFile);
     MakeEasyFont();
     ClearFontRegistry();
     RegisterFont(std::make_unique<Font>(CreateFontTexture, "fonts\\%s", "easy"));
@@ -130,9 +112,7 @@ TEST_F(GlTest, ScreenshotOfASmallScene) {
     }
     EXPECT_GT(white, 20);
     std::string path = std::string(HD_TEST_OUTPUT_DIR) + "/gfx_screenshot.png";
-    EXPECT_NE(
-        stbi_write_png(path.c_str(), kTestWidth, kTestHeight, 4, m_pixels.data(), kTestWidth * 4),
-        0);
+    EXPECT_TRUE(WritePngFile(path, kTestWidth, kTestHeight, 4, m_pixels.data()));
     ClearFontRegistry();
     SetDataReader(nullptr);
 }

@@ -1,35 +1,15 @@
 #include <map>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 #include "tests/gfx/gl/gl_fixture.h"
+#include "tests/gfx/memory_files.h"
 
 namespace {
-
-std::map<std::string, std::vector<uint8_t>> s_files;
-
-bool ReadFixture(const std::string& name, std::vector<uint8_t>& bytes) {
-    auto it = s_files.find(name);
-    if (it == s_files.end()) return false;
-    bytes = it->second;
-    return true;
-}
-
-void Append(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-}
 
 class Textured : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        SetDataReader(ReadFixture);
+        SetDataReader(ReadMemoryFile);
     }
     void TearDown() override { SetDataReader(nullptr); }
 
@@ -46,9 +26,7 @@ protected:
 TEST_F(Textured, ImageShowsAPngTheRightWayUp) {
     // Top row red, green; bottom row blue, white (as a viewer shows the file).
     const uint8_t px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    std::vector<uint8_t> png;
-    stbi_write_png_to_func(Append, &png, 2, 2, 4, px, 8);
-    s_files["images\\quad.png"] = png;
+    MemoryFiles()["images\\quad.png"] = EncodePng(2, 2, 4, px);
     std::unique_ptr<Texture> t = CreateTextureFromFile(32, "images\\%s.png", "quad");
     ASSERT_EQ(t->Width(), 2u);
     Shader* s = Use("image");
