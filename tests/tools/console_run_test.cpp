@@ -195,6 +195,24 @@ TEST(ConsoleRun, OutputFiles) {
     EXPECT_EQ(run("--frames 1 --ram /nonexistent/dir/ram.bin " + smoke).status, 4);
 }
 
+TEST(ConsoleRun, SoundLengthFollowsTheFrameRate) {
+    struct Case {
+        std::string image;
+        uint32_t frames, samples_per_frame;
+    };
+    const Case cases[] = {
+        {smoke, 7, 800},                                       // 60 frames per second
+        {std::string(HD_ROM_DIR) + "/timing_pal.sfc", 7, 960}, // PAL: 50
+    };
+    for (const Case& c : cases) {
+        const std::string wav = work + "/length.wav";
+        ASSERT_EQ(
+            run("--frames " + std::to_string(c.frames) + " --wav " + wav + " " + c.image).status,
+            0);
+        EXPECT_EQ(read_file(wav).size(), 44u + c.frames * c.samples_per_frame * 4u) << c.image;
+    }
+}
+
 TEST(ConsoleRun, HashLineIsStableAndFollowsTheRun) {
     const Result a = run("--frames 3 --hash " + smoke);
     const Result b = run("--frames 3 --hash " + smoke);
