@@ -148,6 +148,10 @@ std::unique_ptr<Texture> CreateTextureFromFile(uint32_t textureFlags, const char
     }
     texture->Update(image.width, image.height, image.pixels.data());
     if (!texture->HasSize()) texture->Update(image.width, image.height, image.pixels.data());
+    if (!texture->HasSize()) {
+        DebugLog("Image '%s' (%ux%u) cannot be made a texture.", path.c_str(), image.width,
+                 image.height);
+    }
     return texture;
 }
 
