@@ -5,12 +5,12 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -55,6 +55,22 @@ std::vector<uint8_t> read_file(const std::string& path) {
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// "ram H frame H sound H\n" with 16 lower-case hex digits each.
+bool is_hash_line(const std::string& line) {
+    const char* names[] = {"ram ", " frame ", " sound "};
+    size_t at = 0;
+    for (const char* name : names) {
+        const std::string word = name;
+        if (line.compare(at, word.size(), word) != 0) return false;
+        at += word.size();
+        for (int i = 0; i < 16; ++i, ++at)
+            if (at >= line.size() || !std::isxdigit(static_cast<unsigned char>(line[at])) ||
+                std::isupper(static_cast<unsigned char>(line[at])))
+                return false;
+    }
+    return line.substr(at) == "\n";
 }
 
 TEST(ConsoleRun, BadArgumentsExitWithTwo) {
@@ -217,9 +233,7 @@ TEST(ConsoleRun, HashLineIsStableAndFollowsTheRun) {
     const Result a = run("--frames 3 --hash " + smoke);
     const Result b = run("--frames 3 --hash " + smoke);
     ASSERT_EQ(a.status, 0);
-    EXPECT_TRUE(std::regex_match(a.out, std::regex("ram [0-9a-f]{16} frame [0-9a-f]{16} sound "
-                                                   "[0-9a-f]{16}\n")))
-        << a.out;
+    EXPECT_TRUE(is_hash_line(a.out)) << a.out;
     EXPECT_EQ(a.out, b.out);
     // a longer run renders more sound
     const Result c = run("--frames 4 --hash " + smoke);
