@@ -125,10 +125,9 @@ static void line_end() {
         c.v_counter == ppu_state.v_irq_position)
         raise_irq(2);
     if (c.v_counter == height + 1) {
+        // the picture processor also ends H-DMA for the frame and sets the V-blank flag of $4210
         ppu_vblank();
         count_down_sram_flag();
-        ppu_derived.hdma_mask = 0;
-        console_memory.reg_shadow[0x4210] = 0x80;
         if (console_memory.reg_shadow[0x4200] & 0x80) {
             c.flags |= NMI_PENDING;
             c.nmi_countdown = c.nmi_delay;
