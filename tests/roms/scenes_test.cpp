@@ -823,6 +823,33 @@ TEST(HdmaScene, SwitchToMode5MidFrame) {
         512);
 }
 
+// Offset-per-tile in mode 2: BG3's map row 0 holds H values and row 1 V values for each 8-pixel
+// column; an entry applies to BG1 only with bit 13 set. Scroll values are multiples of 8 here
+// for H, so every step is one whole tile.
+TEST(OffsetPerTile, Mode2ColumnsTakeTheirOwnScroll) {
+    Scene scene = patterned_bg1_scene();
+    scene.reg(0x2105, 0x02);
+    scene.reg(0x2109, 0x0C); // BG3 map at word $0C00
+    std::vector<uint16_t> offsets(64, 0);
+    for (uint32_t k = 0; k < 32; ++k) {
+        if (k % 2) offsets[k] = static_cast<uint16_t>(0x2000 | ((k * 24) & 0x1F8));
+        if (k % 3 == 0) offsets[32 + k] = static_cast<uint16_t>(0x2000 | ((k * 5) & 0xFF));
+    }
+    offsets[7] = static_cast<uint16_t>(0x4000 | 0x40); // BG2's bit only: BG1 keeps the line's H
+    scene.vram_words(0x0C00, words_to_bytes(offsets));
+    ASSERT_TRUE(scene.run());
+    expect_frame([&](uint32_t x, uint32_t row) {
+        uint32_t h = 0, v = 1; // the line's own values: no scroll, V = v_offset + 1
+        if (x >= 8) {
+            // the step starting at x0 = x & ~7 reads column (x0 - 1) >> 3
+            const uint32_t column = (x >> 3) - 1;
+            if (offsets[column] & 0x2000) h = offsets[column];
+            if (offsets[32 + column] & 0x2000) v = offsets[32 + column] + 1u;
+        }
+        return screen_colour(scene.palette[bg1_index(scene, (x + h) & 511, row + v)]);
+    });
+}
+
 // ---- clip windows ----
 
 struct WindowCase {
