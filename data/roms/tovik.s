@@ -1,0 +1,43 @@
+; Stand-in cartridge of the second game slot (Duskvigil).
+GAME = 2
+.define GAME_TITLE  "DUSKVIGIL"
+.define HEADER_NAME "DUSKVIGIL DEMO"
+.define GAME_CODE   "DSVD"
+COLOUR_BACK = $2808             ; dark purple
+COLOUR_TEXT = $7F88             ; cyan
+LAST_LEVEL  = 18
+
+; RAM the collection writes at a level start and reads in its hooks
+RAM_HERO_P1     = $1DA5
+RAM_HERO_P2     = $1DA7
+RAM_LEVEL_START = $1DA9
+RAM_PLAYERS     = $1DAB
+RAM_COUNTER_A   = $1E03
+RAM_COUNTER_B   = $1E05
+RAM_LEVEL       = $1CDD
+RAM_WATCHED     = $1FC3
+RAM_SCORE       = $1D01
+
+; hooked code
+ENTER_LEVEL     = $808A1B
+LEAVE_DIED      = $808AA4
+LEAVE_ENDED     = $808ADE
+GAME_OVER_ENTER = $808FF8
+GAME_OVER_LEAVE = $80905F
+END_GAME        = $80928B
+GET_WEAPON      = $81C2F1
+GET_ITEM        = $81C34E
+SCORES_ENTER    = $81E003
+SCORES_LEAVE    = $81E053
+; patched code
+LEVEL_TIMER     = $80927E       ; its operand at $80927F
+BOOT_SEQUENCE   = $80931E       ; the notice call; the button wait at $809324
+PAUSE_PRESS     = $8099D5
+BUTTON_WAIT_CALL = $809324
+
+; weapon types in pick-up order
+.define WEAPONS 6, 7, 8, 11
+; pitches of the tune (about A C E A, E C A E)
+.define TUNE $0385, $0430, $0547, $0708, $0547, $0430, $0385, $0547
+
+.include "cart.inc"
