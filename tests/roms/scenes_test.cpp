@@ -801,6 +801,16 @@ TEST(Mosaic, BlocksRepeatTheirFirstPixel) {
     });
 }
 
+// A mode-5 BG1 pixel of the patterned scene at 512-pixel column x and background row y:
+// 16-pixel tiles, the entry's tile on the left half and the next tile on the right.
+uint32_t bg1_hires_index(const Scene& scene, uint32_t x, uint32_t y) {
+    const uint32_t at = (MAP_WORD + ((y >> 3) & 31) * 32 + ((x >> 4) & 31)) * 2;
+    const uint32_t entry = scene.vram[at] | scene.vram[at + 1] << 8;
+    const uint32_t tile = (entry & 0x3FF) + ((x >> 3) & 1);
+    const uint32_t p = tile >= 2 && tile <= 7 ? tile_pattern(4, tile, x & 7, y & 7) : 0;
+    return p ? ((entry >> 10) & 7) * 16 + p : 0;
+}
+
 // Mode 1 on lines 0-49, mode 5 from line 50: the first lines are widened to 512 columns by
 // doubling their pixels, the rest is drawn 512 wide.
 TEST(HdmaScene, SwitchToMode5MidFrame) {
@@ -812,15 +822,48 @@ TEST(HdmaScene, SwitchToMode5MidFrame) {
     expect_frame(
         [&](uint32_t x, uint32_t row) {
             if (row < 50) return screen_colour(scene.palette[bg1_index(scene, x / 2, row + 1)]);
-            // 16-pixel tiles: the entry's tile on the left half, the next tile on the right
-            const uint32_t y = row + 1;
-            const uint32_t at = (MAP_WORD + ((y >> 3) & 31) * 32 + ((x >> 4) & 31)) * 2;
-            const uint32_t entry = scene.vram[at] | scene.vram[at + 1] << 8;
-            const uint32_t tile = (entry & 0x3FF) + ((x >> 3) & 1);
-            const uint32_t p = tile >= 2 && tile <= 7 ? tile_pattern(4, tile, x & 7, y & 7) : 0;
-            return screen_colour(scene.palette[p ? ((entry >> 10) & 7) * 16 + p : 0]);
+            return screen_colour(scene.palette[bg1_hires_index(scene, x, row + 1)]);
         },
         512);
+}
+
+// Mode 5 interlaced: 448 rows, row r showing background row r + V with V of line r / 2.
+TEST(Interlace, Mode5Draws448Rows) {
+    Scene scene = patterned_bg1_scene();
+    scene.reg(0x2105, 0x05);
+    scene.reg(0x2133, 0x01);
+    ASSERT_TRUE(scene.run());
+    expect_frame(
+        [&](uint32_t x, uint32_t row) {
+            return screen_colour(scene.palette[bg1_hires_index(scene, x, row + 1)]);
+        },
+        512, 448);
+}
+
+// Direct colour on BG1 of mode 3: the 8-bit pixel and the tile's palette bits make the colour.
+TEST(DirectColour, Mode3PixelAndTilePaletteBits) {
+    const uint32_t palette_bits = 5, cell_x = 2, cell_y = 1;
+    Scene scene;
+    scene.colours(test_palette());
+    scene.reg(0x2105, 0x03);
+    layer_bases(scene, 0);
+    scene.vram_words(static_cast<uint16_t>(CHAR_WORD + 2 * 32),
+                     planar_tile(8, [](int c, int r) { return tile_pattern(8, 2, c, r); }));
+    scene.vram_words(static_cast<uint16_t>(MAP_WORD + cell_y * 32 + cell_x),
+                     words_to_bytes({static_cast<uint16_t>(2 | palette_bits << 10)}));
+    scene.reg(0x212C, 0x01);
+    scene.reg(0x2130, 0x01);
+    ASSERT_TRUE(scene.run());
+    const ScreenPixel backdrop = screen_colour(scene.palette[0]);
+    expect_frame([&](uint32_t x, uint32_t row) {
+        const uint32_t y = row + 1;
+        if (((x >> 3) & 31) != cell_x || ((y >> 3) & 31) != cell_y) return backdrop;
+        const uint32_t p = tile_pattern(8, 2, x & 7, y & 7);
+        if (!p) return backdrop;
+        return screen_colour(rgb((p & 7) << 2 | (palette_bits & 1) << 1,
+                                 ((p >> 3) & 7) << 2 | (palette_bits & 2),
+                                 ((p >> 6) & 3) << 3 | (palette_bits & 4)));
+    });
 }
 
 // Offset-per-tile in mode 2: BG3's map row 0 holds H values and row 1 V values for each 8-pixel
