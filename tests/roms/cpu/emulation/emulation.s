@@ -54,6 +54,23 @@ reset:
     CHECK8 5, $12
     FLAGSM 6, $30, $30
 
+    ; decimal SBC with borrow, and BIT on memory
+    sed
+    sec
+    lda #$42
+    sbc #$17
+    php
+    cld
+    CHECK8 23, $25
+    FLAGSM 24, $C3, $01
+    lda #$40
+    sta $20
+    lda #$01
+    clc
+    bit $20
+    php
+    FLAGSM 25, $C2, $42
+
     ; a push at S = $0100 continues at $00FF (not $01FF)
     stz $00FF
     stz $01FF
@@ -156,6 +173,17 @@ wait_nmi:
     xce
     ldx #$FF
     txs
+
+    ; PLP of a byte with M and X clear keeps 8-bit widths in emulation mode
+    lda #$00
+    pha
+    plp
+    lda #$34
+    CHECK8 21, $34
+    ldx #$56
+    txa
+    CHECK8 22, $56
+    sep #$30                    ; M and X back in P
 
     ; JSR / RTS in emulation
     lda #0
