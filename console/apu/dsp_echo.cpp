@@ -24,24 +24,45 @@ void sound_echo_output(const std::int32_t* mix, const std::int32_t* echo_input, 
     std::int32_t position = sound_data.echo_position;
     if (position < 0 || position >= ring_length) position = 0;
 
+    const std::uint32_t taps[8] = {
+        static_cast<std::uint32_t>(si.fir_taps[0]), static_cast<std::uint32_t>(si.fir_taps[1]),
+        static_cast<std::uint32_t>(si.fir_taps[2]), static_cast<std::uint32_t>(si.fir_taps[3]),
+        static_cast<std::uint32_t>(si.fir_taps[4]), static_cast<std::uint32_t>(si.fir_taps[5]),
+        static_cast<std::uint32_t>(si.fir_taps[6]), static_cast<std::uint32_t>(si.fir_taps[7])};
+    // The FIR history in time order, oldest first, followed by this block's ring entries;
+    // a tap k samples of the same channel back is 2k entries back.
+    std::uint32_t history[16 + SOUND_BLOCK_SAMPLES];
+    const std::uint32_t start = si.fir_index;
+    for (std::uint32_t m = 0; m < 16; ++m)
+        history[m] = static_cast<std::uint32_t>(si.fir_history[(start + m) & 15]);
+    std::uint32_t* newest = history + 16;
+    std::int32_t* ring = si.echo_ring;
+
     for (int i = 0; i < SOUND_BLOCK_SAMPLES; ++i) {
         const int c = i & 1;
-        const std::int32_t e = si.echo_ring[position];
+        const std::int32_t e = ring[position];
         std::int32_t y = e;
         if (!bypass) {
-            si.fir_history[si.fir_index & 15] = e;
-            std::int32_t sum = 0;
-            for (std::uint32_t k = 0; k < 8; ++k)
-                sum = wrap_add(
-                    sum, wrap_mul(si.fir_taps[k], si.fir_history[(si.fir_index - 2 * k) & 15]));
-            y = sum / 128;
-            ++si.fir_index;
+            newest[0] = static_cast<std::uint32_t>(e);
+            const std::uint32_t sum = taps[0] * newest[0] + taps[1] * newest[-2] +
+                                      taps[2] * newest[-4] + taps[3] * newest[-6] +
+                                      taps[4] * newest[-8] + taps[5] * newest[-10] +
+                                      taps[6] * newest[-12] + taps[7] * newest[-14];
+            y = static_cast<std::int32_t>(sum) / 128;
+            ++newest;
         }
-        si.echo_ring[position] = wrap_add(wrap_mul(feedback, y) / 128, echo_input[i]);
+        ring[position] = wrap_add(wrap_mul(feedback, y) / 128, echo_input[i]);
         const std::int32_t value =
             wrap_add(wrap_mul(main_volume[c], mix[i]), wrap_mul(echo_volume[c], y)) / 128;
         out[i] = clamp16(value);
         if (++position >= ring_length) position = 0;
+    }
+    if (!bypass) {
+        const std::uint32_t used = static_cast<std::uint32_t>(newest - (history + 16));
+        si.fir_index = start + used;
+        for (std::uint32_t j = 1; j <= 16; ++j)
+            si.fir_history[(si.fir_index - j) & 15] =
+                static_cast<std::int32_t>(newest[-static_cast<std::ptrdiff_t>(j)]);
     }
     sound_data.echo_position = position;
 }
