@@ -190,7 +190,7 @@ struct SoundChannel {
     std::uint32_t sustain_level; // 1-8
     std::int16_t current_sample;
     std::int16_t decoded[16];             // the current BRR block
-    std::int16_t saved_filter_history[2]; // 16-bit copy of filter_history, made by the freeze
+    std::int16_t saved_filter_history[2]; // history the next decode starts from, made by the freeze
     std::int16_t source_number;
     std::uint8_t last_block;
     std::uint8_t decode_pending;
@@ -203,6 +203,7 @@ struct SoundChannel {
     std::int16_t next_sample;
     std::int32_t interpolation_step;
     std::int32_t filter_history[2]; // newest first
+    std::int32_t block_history[2];  // the filter history `decoded` was decoded from
 };
 
 // The DSP model; frozen as block "SOU" (declared length 1596) in this field order up to `channels`.
@@ -253,7 +254,9 @@ void sound_set_voice_frequency(int voice, std::uint32_t hz);
 
 // full = 1 from memory_init and apu_reset, 0 from a FLG soft reset.
 void sound_reset(int full);
-// Freeze, before writing "SOU": the filter histories into their 16-bit saved copies.
+// Freeze, before writing "SOU": into each voice's saved filter history, the history its decoded
+// block was decoded from (for a voice still to decode its first block, the history it will use).
+// The history after the block is its last two samples, which are frozen with it.
 void sound_save_filter_history();
 // Thaw, after "SOU": rebuilds the unfrozen state and clamps frozen values into range.
 void sound_fix_after_thaw();

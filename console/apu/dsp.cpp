@@ -466,7 +466,8 @@ void sound_reset(int full) {
 void sound_save_filter_history() {
     for (SoundChannel& ch : sound_data.channels)
         for (int k = 0; k < 2; ++k)
-            ch.saved_filter_history[k] = static_cast<std::int16_t>(ch.filter_history[k]);
+            ch.saved_filter_history[k] = static_cast<std::int16_t>(
+                ch.decode_pending ? ch.filter_history[k] : ch.block_history[k]);
 }
 
 template <typename T, typename U>
@@ -504,6 +505,12 @@ static bool sound_clamp_thawed() {
         clamped |= clamp_field(ch.source_number, 0, 255);
         clamped |= clamp_field(ch.loop_flag, 0, 1);
         clamped |= clamp_field(ch.last_block, 0, 1);
+        clamped |= clamp_field(ch.decode_pending, 0, 1);
+        // Between output samples the position is inside the block or past the end.
+        if (ch.block_position >= 16 && ch.block_position < 0xFFFFFF) {
+            ch.block_position = 0xFFFFFF;
+            clamped = true;
+        }
     }
     clamped |= clamp_field(sound_data.main_volume_left, -128, 127);
     clamped |= clamp_field(sound_data.main_volume_right, -128, 127);
@@ -518,6 +525,178 @@ static bool sound_clamp_thawed() {
     return clamped;
 }
 
+// ---- what a thaw rebuilds of a voice ----
+
+// A frozen voice continues from its frozen block, position and current sample. The block address
+// already points past the decoded block, so nothing is decoded again; what is not frozen (the
+// sample ahead, the interpolation step, the fine envelope level) is derived from what is.
+
+static bool sound_voice_modulated(int voice) {
+    const std::uint32_t mask = static_cast<std::uint32_t>(sound_data.pitch_mod_mask) &
+                               ~static_cast<std::uint32_t>(dsp_regs()[DSP_NON]) & 0xFEu;
+    return (mask >> voice) & 1;
+}
+
+// Whether `current` is where the render leaves a voice that crossed from `from` towards `to` with
+// step `s` and then moved on by whole frames to the position fraction `fraction`.
+static bool sound_glide_fits(std::int32_t current, std::int32_t from, std::int32_t to,
+                             std::uint32_t s, std::uint32_t fraction) {
+    const std::int64_t d = static_cast<std::int64_t>(to) - from;
+    const std::int64_t frames = fraction / s;
+    const std::int64_t left_over = fraction % s;
+    return from + (d * left_over) / 65536 + frames * ((d * s) / 65536) == current;
+}
+
+static std::int32_t sound_glide_step(std::int32_t from, std::int32_t to, std::uint32_t s) {
+    return static_cast<std::int32_t>(((static_cast<std::int64_t>(to) - from) * s) / 65536);
+}
+
+// Whether the voice is still gliding between the first two samples of its first block, as the
+// render sets it up after a key-on (from wherever the position fraction was).
+static bool sound_first_glide_fits(const SoundChannel& ch) {
+    if (ch.block_position != 1) return false;
+    const std::int32_t step = sound_glide_step(ch.decoded[0], ch.decoded[1], ch.step);
+    const std::int32_t moved = ch.current_sample - ch.decoded[0];
+    if (step == 0) return moved == 0;
+    return moved % step == 0 && moved / step >= 0 &&
+           static_cast<std::uint32_t>(moved / step) <= ch.position_fraction / ch.step;
+}
+
+static void sound_thawed_interpolation(int voice) {
+    SoundChannel& ch = sound_data.channels[voice];
+    ch.interpolation_step = 0;
+    if (ch.block_position >= 16) {
+        // Played out: the render holds the last sample until the voice ends.
+        ch.next_sample = ch.current_sample;
+        return;
+    }
+    const std::uint32_t position = ch.block_position;
+    ch.next_sample = ch.decoded[position];
+    if (sound_voice_modulated(voice) || ch.step >= 0x10000 || ch.step == 0) return;
+    const std::uint32_t fraction = ch.position_fraction;
+
+    if (ch.voice_kind == 1) {
+        // Noise interpolates only between the first two samples after a key-on.
+        if (sound_first_glide_fits(ch))
+            ch.interpolation_step = sound_glide_step(ch.decoded[0], ch.decoded[1], ch.step);
+        return;
+    }
+
+    if (position >= 1) {
+        // The crossing came from the sample before in the same block. (A pitch written since
+        // then is not told apart: the step is the voice's own until its next crossing.)
+        ch.interpolation_step = sound_glide_step(ch.decoded[position - 1], ch.next_sample, ch.step);
+        return;
+    } else {
+        // The crossing came from the last sample of the block before: the newest entry of the
+        // history this block was decoded from. A state that holds the history after the block
+        // instead does not say: then take the middle of the samples that lead to the current one.
+        const std::int32_t before = ch.block_history[0];
+        if (sound_glide_fits(ch.current_sample, before, ch.next_sample, ch.step, fraction)) {
+            ch.interpolation_step = sound_glide_step(before, ch.next_sample, ch.step);
+            return;
+        }
+        std::int32_t lowest = 0, highest = -1;
+        for (std::int32_t from = -32768; from <= 32767; ++from) {
+            if (!sound_glide_fits(ch.current_sample, from, ch.next_sample, ch.step, fraction))
+                continue;
+            if (highest < lowest) lowest = from;
+            highest = from;
+        }
+        if (highest >= lowest) {
+            const std::int32_t middle = lowest + (highest - lowest) / 2;
+            std::int32_t from = middle;
+            // The matches need not be contiguous; take the one nearest the middle.
+            for (std::int32_t k = 0; k <= highest - lowest; ++k) {
+                if (sound_glide_fits(ch.current_sample, middle - k, ch.next_sample, ch.step,
+                                     fraction)) {
+                    from = middle - k;
+                    break;
+                }
+                if (sound_glide_fits(ch.current_sample, middle + k, ch.next_sample, ch.step,
+                                     fraction)) {
+                    from = middle + k;
+                    break;
+                }
+            }
+            ch.interpolation_step = sound_glide_step(from, ch.next_sample, ch.step);
+            return;
+        }
+    }
+    // Nothing explains the current sample: glide to the next one by the time it is reached.
+    ch.interpolation_step = static_cast<std::int32_t>(
+        ((static_cast<std::int64_t>(ch.next_sample) - ch.current_sample) * ch.step) /
+        (0x10000 - fraction));
+}
+
+// Envelope states whose fine level keeps bits below the level.
+static bool sound_fine_level_lost(const SoundChannel& ch) {
+    switch (ch.envelope_state) {
+    case ENV_DECAY:
+    case ENV_SUSTAIN:
+    case ENV_RELEASE:
+    case ENV_EXP_DECREASE: return true;
+    case ENV_BENT_INCREASE: return ch.envelope_level >= 95;
+    default: return false;
+    }
+}
+
+// Whether the envelope in `sim` has reached `ch`'s frozen envelope, before its next step.
+static bool sound_same_envelope(const SoundChannel& sim, const SoundChannel& ch) {
+    if (sim.envelope_state != ch.envelope_state || sim.envelope_level != ch.envelope_level ||
+        sim.envelope_target != ch.envelope_target ||
+        sim.envelope_step_rate != ch.envelope_step_rate ||
+        sim.envelope_direction != ch.envelope_direction)
+        return false;
+    if (ch.envelope_accumulator < sim.envelope_accumulator) return false;
+    const std::uint32_t gained = ch.envelope_accumulator - sim.envelope_accumulator;
+    return sim.envelope_step_rate == 0 ? gained == 0 : gained % sim.envelope_step_rate == 0;
+}
+
+// An ADSR envelope is a function of the time since key-on: replays it step by step from the
+// key-on until it meets the frozen one, and takes the fine level from there. False when it
+// never does (the envelope registers changed during the note).
+static bool sound_replay_adsr(SoundChannel& ch) {
+    if (ch.envelope_mode != 1) return false;
+    SoundChannel sim = ch;
+    sim.envelope_accumulator = 0;
+    if (sim.attack_time != 0) {
+        sim.envelope_state = ENV_ATTACK;
+        sim.envelope_level = 0;
+        sound_set_envelope_rate(sim, sim.attack_time, 1, 127);
+    } else if (sim.sustain_level != 8) {
+        sim.envelope_state = ENV_DECAY;
+        sim.envelope_level = 127;
+        sound_set_envelope_rate(sim, sim.decay_time, -1, decay_target(sim));
+    } else {
+        sim.envelope_state = ENV_SUSTAIN;
+        sim.envelope_level = 127;
+        sound_set_envelope_rate(sim, sim.sustain_time, -1, 0);
+    }
+    sim.fine_level = fine_from_level(sim.envelope_level);
+    // A whole envelope from full level to silence is under 1400 steps.
+    for (int steps = 0; steps < 4096; ++steps) {
+        if (sound_same_envelope(sim, ch)) {
+            ch.fine_level = sim.fine_level;
+            return true;
+        }
+        const std::uint32_t rate = sim.envelope_step_rate;
+        if (rate == 0) return false;
+        // The samples up to the next step leave everything but the accumulator as it is.
+        const std::uint32_t due = (0x10000 - sim.envelope_accumulator + rate - 1) / rate;
+        sim.envelope_accumulator += due * rate;
+        if (!sound_step_envelope(sim)) return false;
+    }
+    return false;
+}
+
+static void sound_thawed_fine_level(SoundChannel& ch) {
+    ch.fine_level = fine_from_level(ch.envelope_level);
+    if (!sound_fine_level_lost(ch) || sound_replay_adsr(ch)) return;
+    // Somewhere within the level: the middle errs least either way.
+    if (ch.envelope_level < 127) ch.fine_level += 0x800000;
+}
+
 void sound_fix_after_thaw() {
     if (sound_clamp_thawed()) DebugLog("sound: thawed DSP state out of range, clamped");
     const std::uint8_t* regs = dsp_regs();
@@ -528,16 +707,24 @@ void sound_fix_after_thaw() {
     sound_data.echo_feedback = signed_byte(regs[DSP_EFB]);
     for (int k = 0; k < 8; ++k)
         sound_set_fir_tap(k, signed_byte(regs[(k << 4) + DSP_FIR]));
+    // Not frozen: the echo starts from silence and the noise generator afresh, so that a state
+    // always thaws to the same sound whatever ran before.
+    std::memset(sound_internal.echo_ring, 0, sizeof sound_internal.echo_ring);
+    std::memset(sound_internal.fir_history, 0, sizeof sound_internal.fir_history);
+    sound_internal.noise = 1;
 
     for (int n = 0; n < SOUND_VOICES; ++n) {
         SoundChannel& ch = sound_data.channels[n];
-        ch.decode_pending = 1;
         sound_set_voice_frequency(n, ch.pitch_hz);
-        ch.fine_level = fine_from_level(ch.envelope_level);
-        ch.filter_history[0] = ch.saved_filter_history[0];
-        ch.filter_history[1] = ch.saved_filter_history[1];
+        ch.block_history[0] = ch.saved_filter_history[0];
+        ch.block_history[1] = ch.saved_filter_history[1];
+        // After a decode the history is the block's last two samples.
+        ch.filter_history[0] = ch.decode_pending ? ch.saved_filter_history[0] : ch.decoded[15];
+        ch.filter_history[1] = ch.decode_pending ? ch.saved_filter_history[1] : ch.decoded[14];
+        sound_thawed_fine_level(ch);
         ch.next_sample = 0;
         ch.interpolation_step = 0;
+        if (!ch.decode_pending && ch.envelope_state != ENV_SILENT) sound_thawed_interpolation(n);
     }
     sound_set_master_volume(sound_data.main_volume_left, sound_data.main_volume_right);
     sound_set_echo_volume(sound_data.echo_volume_left, sound_data.echo_volume_right);

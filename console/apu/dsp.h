@@ -45,6 +45,8 @@ inline void sound_update_levels(SoundChannel& ch) {
     ch.right_level = static_cast<std::int16_t>((ch.right_volume * ch.envelope_level) / 128);
 }
 
+// One due envelope step (accumulator at $10000 or more). Returns false when the voice ends.
+bool sound_step_envelope(SoundChannel& ch);
 // Decodes the 9-byte BRR block at the voice's block address into `decoded`.
 void sound_decode_brr_block(SoundChannel& ch);
 // Renders the eight voices for one block into `mix` and, for echo voices, `echo_input`

@@ -4,14 +4,36 @@
 
 #include <cstring>
 
-// BRR prediction filters in 1/256: (newest, previous).
-// clang-format off
-static const std::int32_t brr_filters[4][2] = {
-    {0, 0}, {240, 0}, {488, -240}, {460, -208},
-};
-// clang-format on
+// Decodes 16 nibbles with the filter (a, b). The shifted nibble is folded into the sum before the
+// division: floor((n * 2^shift * 256 + t + bias) / 256) = n * 2^shift + t / 256 when bias rounds
+// the division toward zero.
+template <std::int32_t A, std::int32_t B>
+static void brr_decode_samples(const std::uint8_t* data, int shift, std::int32_t& p1,
+                               std::int32_t& p2, std::int16_t* out) {
+    std::uint8_t bytes[8];
+    std::memcpy(bytes, data, sizeof bytes);
+    for (int i = 0; i < 16; ++i) {
+        const std::uint8_t byte = bytes[i >> 1];
+        const std::int32_t nibble = (i & 1) ? (byte & 15) : (byte >> 4);
+        const std::int32_t n = (nibble ^ 8) - 8;
+        std::int32_t s;
+        if constexpr (A == 0 && B == 0) {
+            s = n * (1 << shift);
+        } else {
+            // p1 and p2 are 16-bit, so neither the products nor the sum overflow.
+            const std::int32_t t = A * p1 + B * p2;
+            s = (n * (1 << (shift + 8)) + t + ((t >> 31) & 255)) >> 8;
+        }
+        s = s < -32768 ? -32768 : (s > 32767 ? 32767 : s);
+        out[i] = static_cast<std::int16_t>(s);
+        p2 = p1;
+        p1 = s;
+    }
+}
 
 void sound_decode_brr_block(SoundChannel& ch) {
+    ch.block_history[0] = ch.filter_history[0];
+    ch.block_history[1] = ch.filter_history[1];
     if (ch.block_address > 0xFFF7) {
         // The block would not fit in sound RAM.
         ch.last_block = 1;
@@ -23,21 +45,15 @@ void sound_decode_brr_block(SoundChannel& ch) {
     const std::uint8_t header = block[0];
     ch.last_block = header & 1;
     if (header & 1) ch.loop_flag = (header >> 1) & 1;
-    const std::int32_t a = brr_filters[(header >> 2) & 3][0];
-    const std::int32_t b = brr_filters[(header >> 2) & 3][1];
     const int shift = header >> 4;
     std::int32_t p1 = ch.filter_history[0];
     std::int32_t p2 = ch.filter_history[1];
-    for (int i = 0; i < 16; ++i) {
-        const std::uint8_t byte = block[1 + (i >> 1)];
-        const std::int32_t nibble = (i & 1) ? (byte & 15) : (byte >> 4);
-        const std::int32_t n = (nibble ^ 8) - 8;
-        // p1 and p2 are 16-bit, so neither the products nor the shifted nibble overflow.
-        const std::int32_t s = n * (1 << shift) + (a * p1 + b * p2) / 256;
-        const std::int16_t sample = clamp16(s);
-        ch.decoded[i] = sample;
-        p2 = p1;
-        p1 = sample;
+    std::int16_t* out = ch.decoded;
+    switch ((header >> 2) & 3) {
+    case 0: brr_decode_samples<0, 0>(block + 1, shift, p1, p2, out); break;
+    case 1: brr_decode_samples<240, 0>(block + 1, shift, p1, p2, out); break;
+    case 2: brr_decode_samples<488, -240>(block + 1, shift, p1, p2, out); break;
+    default: brr_decode_samples<460, -208>(block + 1, shift, p1, p2, out); break;
     }
     ch.filter_history[0] = p1;
     ch.filter_history[1] = p2;
@@ -81,8 +97,7 @@ static void sound_finish_increase(SoundChannel& ch) {
     ch.envelope_step_rate = 0;
 }
 
-// One due envelope step (accumulator at $10000 or more). Returns false when the voice ends.
-static bool sound_step_envelope(SoundChannel& ch) {
+bool sound_step_envelope(SoundChannel& ch) {
     const std::uint32_t k = ch.envelope_accumulator >> 16;
     switch (ch.envelope_state) {
     case ENV_ATTACK:

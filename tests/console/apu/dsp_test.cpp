@@ -753,9 +753,10 @@ TEST_F(Dsp, ThawRebuildsWorkingState) {
     dsp_write(DSP_EFB, 0x20);
     start_voice(0, 0, 0x1000, 0x50);
     render();
-    voice(0).filter_history[0] = -1234;
-    voice(0).filter_history[1] = 4321;
+    voice(0).block_history[0] = -1234;
+    voice(0).block_history[1] = 4321;
     sound_save_filter_history();
+    EXPECT_EQ(voice(0).saved_filter_history[0], -1234);
     SoundData saved = sound_data;
     std::array<std::uint8_t, 128> regs;
     std::memcpy(regs.data(), apu_state.dsp_regs, 128);
@@ -770,8 +771,13 @@ TEST_F(Dsp, ThawRebuildsWorkingState) {
     sound_fix_after_thaw();
     EXPECT_EQ(voice(0).step, 44739u);
     EXPECT_EQ(voice(0).fine_level, 0x50 << 24);
-    EXPECT_EQ(voice(0).filter_history[0], -1234);
-    EXPECT_EQ(voice(0).decode_pending, 1);
+    EXPECT_EQ(voice(0).block_history[0], -1234);
+    EXPECT_EQ(voice(0).block_history[1], 4321);
+    EXPECT_EQ(voice(0).filter_history[0], voice(0).decoded[15]);
+    EXPECT_EQ(voice(0).filter_history[1], voice(0).decoded[14]);
+    // The voice goes on in its decoded block, with the sample ahead taken from it.
+    EXPECT_EQ(voice(0).decode_pending, 0);
+    EXPECT_EQ(voice(0).next_sample, voice(0).decoded[voice(0).block_position]);
     EXPECT_EQ(sound_internal.fir_taps[0], 0x40);
     EXPECT_EQ(sound_data.echo_feedback, 0x20);
 }
@@ -801,8 +807,6 @@ TEST_F(Dsp, ThawLeavesStatesTheEmulationMadeUnchanged) {
     SoundData before;
     std::memcpy(&before, &sound_data, sizeof before);
     sound_fix_after_thaw();
-    for (SoundChannel& ch : before.channels)
-        ch.decode_pending = 1;
     EXPECT_EQ(std::memcmp(&before, &sound_data, offsetof(SoundData, channels)), 0);
     for (int n = 0; n < SOUND_VOICES; ++n) {
         SCOPED_TRACE(n);
@@ -810,6 +814,129 @@ TEST_F(Dsp, ThawLeavesStatesTheEmulationMadeUnchanged) {
             std::memcmp(&before.channels[n], &sound_data.channels[n], offsetof(SoundChannel, step)),
             0);
     }
+}
+
+// A freeze and thaw of the DSP alone at a render boundary: the frozen record and register file
+// survive, everything else is lost.
+struct DspFreeze {
+    SoundData data;
+    std::array<std::uint8_t, 128> regs;
+    std::uint8_t keyed;
+
+    static DspFreeze take() {
+        sound_save_filter_history();
+        DspFreeze f{sound_data, {}, apu_state.keyed_voices};
+        std::memcpy(f.regs.data(), apu_state.dsp_regs, 128);
+        return f;
+    }
+    void thaw() const {
+        sound_data = data;
+        for (SoundChannel& ch : sound_data.channels) {
+            ch.step = 0x12345;
+            ch.fine_level = -1;
+            ch.next_sample = 999;
+            ch.interpolation_step = -77;
+            ch.filter_history[0] = ch.filter_history[1] = 5555;
+            ch.block_history[0] = ch.block_history[1] = 5555;
+        }
+        std::memcpy(apu_state.dsp_regs, regs.data(), 128);
+        apu_state.keyed_voices = keyed;
+        sound_fix_after_thaw();
+    }
+};
+
+// Renders `blocks` blocks and compares them sample by sample with `expected`.
+void expect_renders(const std::vector<Block>& expected) {
+    for (std::size_t b = 0; b < expected.size(); ++b) {
+        const Block out = render();
+        for (int i = 0; i < SOUND_BLOCK_SAMPLES; ++i)
+            ASSERT_EQ(out[i], expected[b][i]) << "block " << b << ", sample " << i;
+    }
+}
+
+TEST_F(Dsp, ThawContinuesEveryVoiceSampleForSample) {
+    // A filtered two-block loop, so the sample before a block's first one comes from the other
+    // block; a non-looping sample that plays out; envelopes whose fine level is not frozen.
+    const BrrBlock ramp{0x94, {0x12, 0x34, 0x56, 0x70, 0xFE, 0xDC, 0xBA, 0x98}};
+    const BrrBlock tail{0x9B, {0x71, 0x17, 0x71, 0x17, 0x9F, 0xF9, 0x9F, 0xF9}};
+    put_sample(0, 0x1000, 0x1000, {ramp, tail});
+    put_sample(1, 0x1100, 0x1100, {filled_block(CONST_PLAIN, 0x35), filled_block(CONST_END, 0x53)});
+    start_voice(0, 0, 0x0800, 0x60);          // interpolated, direct gain
+    start_voice(1, 0, 0x0C37, 0, 0xFA, 0x25); // interpolated, ADSR decay then sustain
+    start_voice(2, 0, 0x1A00, 0, 0x8C, 0xE8); // above one sample per frame, ADSR attack
+    start_voice(3, 1, 0x0611, 0x70);          // plays out and ends
+    start_voice(4, 0, 0x0290, 0xD4);          // slow, linear increase
+
+    int block_starts = 0;
+    for (int point = 0; point < 48; ++point) {
+        SCOPED_TRACE(point);
+        block_starts += voice(0).block_position == 0 || voice(4).block_position == 0;
+        const DspFreeze frozen = DspFreeze::take();
+        std::vector<Block> straight;
+        for (int b = 0; b < 3; ++b)
+            straight.push_back(render());
+        frozen.thaw();
+        expect_renders(straight);
+        frozen.thaw();
+        // Half the points come after a render at another pitch.
+        if (point % 2) {
+            set_pitch(0, static_cast<std::uint16_t>(0x0700 + 0x31 * point));
+            set_pitch(1, static_cast<std::uint16_t>(0x0C00 + 0x17 * point));
+        }
+        render();
+    }
+    EXPECT_GT(block_starts, 0) << "some points fall just past a block boundary";
+
+    // A pitch written after the last render: the interpolation step set up at the last crossing
+    // used the old pitch, which the state does not hold. The sound is exact again from the next
+    // crossing on, a few frames later at these pitches.
+    for (int point = 0; point < 16; ++point) {
+        SCOPED_TRACE(point);
+        set_pitch(0, static_cast<std::uint16_t>(0x0600 + 0x29 * point));
+        set_pitch(1, static_cast<std::uint16_t>(0x0D00 - 0x1B * point));
+        const DspFreeze frozen = DspFreeze::take();
+        std::vector<Block> straight;
+        for (int b = 0; b < 2; ++b)
+            straight.push_back(render());
+        frozen.thaw();
+        const Block first = render();
+        for (int i = 2 * 8; i < SOUND_BLOCK_SAMPLES; ++i)
+            ASSERT_EQ(first[i], straight[0][i]) << "sample " << i;
+        expect_renders({straight[1]});
+    }
+}
+
+TEST_F(Dsp, ThawIsDeterministicWhereTheStateIsIncomplete) {
+    // Echo, noise and envelopes that are not replayable: the thaw cannot restore what the
+    // state does not hold, but it always makes the same sound of the same state.
+    put_sample(0, 0x1000, 0x1000, {filled_block(CONST_END_LOOP, 0x44)});
+    dsp_write(DSP_EDL, 2);
+    dsp_write(DSP_EFB, 0x40);
+    dsp_write(DSP_EVOLL, 0x40);
+    dsp_write(DSP_EVOLR, 0x40);
+    dsp_write(DSP_FLG, 0x1C);
+    dsp_write(DSP_EON, 0x03);
+    dsp_write(DSP_NON, 0x02);
+    start_voice(0, 0, 0x0900, 0x7F);
+    dsp_write(voice_reg(0, DSP_GAIN), 0xA8); // exponential decrease from full level
+    start_voice(1, 0, 0x1000, 0x60);         // noise
+    start_voice(2, 0, 0x0A00, 0x60);
+    dsp_write(voice_reg(2, DSP_GAIN), 0xEC); // bent increase above 95
+    render();
+    render();
+    const DspFreeze frozen = DspFreeze::take();
+    frozen.thaw();
+    std::vector<Block> first;
+    for (int b = 0; b < 4; ++b)
+        first.push_back(render());
+    frozen.thaw();
+    expect_renders(first);
+    // The envelope whose fine level is lost goes on from the middle of its level.
+    frozen.thaw();
+    ASSERT_EQ(voice(0).envelope_state, ENV_EXP_DECREASE);
+    EXPECT_EQ(voice(0).fine_level, (voice(0).envelope_level << 24) + 0x800000);
+    ASSERT_EQ(voice(2).envelope_state, ENV_BENT_INCREASE);
+    EXPECT_GE(voice(2).envelope_level, 95);
 }
 
 TEST_F(Dsp, ThawKeepsTheGamesMute) {

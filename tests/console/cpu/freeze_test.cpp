@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,14 +17,17 @@
 namespace {
 
 // Sound program uploaded to $0300: a sample directory, one looping BRR block, then DSP writes
-// that key voice 0 on and a loop that runs forever.
+// that key voices 0 and 1 on and a loop that runs forever. Voice 0 holds full level; voice 1
+// decays through its ADSR envelope. Both play below one source sample per output sample, so
+// their output is interpolated.
 std::vector<uint8_t> sound_block() {
     std::vector<uint8_t> b = {0x04, 0x03, 0x04, 0x03,                         // directory
                               0xB3, 0x77, 0x77, 0x77, 0x77, 0x99, 0x99, 0x99, // BRR block
                               0x99, 0x00, 0x00, 0x00};
-    const uint8_t dsp_writes[][2] = {{0x5D, 0x03}, {0x00, 0x40}, {0x01, 0x30}, {0x02, 0x00},
-                                     {0x03, 0x08}, {0x05, 0x8F}, {0x06, 0xE0}, {0x0C, 0x7F},
-                                     {0x1C, 0x7F}, {0x6C, 0x20}, {0x4C, 0x01}};
+    const uint8_t dsp_writes[][2] = {
+        {0x5D, 0x03}, {0x00, 0x40}, {0x01, 0x30}, {0x02, 0x00}, {0x03, 0x08}, {0x05, 0x8F},
+        {0x06, 0xE0}, {0x10, 0x30}, {0x11, 0x40}, {0x12, 0x00}, {0x13, 0x0D}, {0x15, 0x8A},
+        {0x16, 0x06}, {0x0C, 0x7F}, {0x1C, 0x7F}, {0x6C, 0x20}, {0x4C, 0x03}};
     for (const auto& w : dsp_writes) { // MOV $F2,#reg; MOV $F3,#value
         for (uint8_t byte :
              {uint8_t(0x8F), w[0], uint8_t(0xF2), uint8_t(0x8F), w[1], uint8_t(0xF3)})
@@ -54,7 +58,7 @@ const uint8_t kMain[] = {
     0xBD, 0x00, 0x81, 0x8D, 0x41, 0x21,             // 8029: byte X to port 1
     0x8A, 0x8D, 0x40, 0x21,                         // 802F: index to port 0
     0xCD, 0x40, 0x21, 0xD0, 0xFB,                   // 8033: wait for the echo
-    0xE8, 0xE0, 0x5D, 0xD0, 0xEC,                   // 8038: next byte, 93 in all
+    0xE8, 0xE0, 0x00, 0xD0, 0xEC,                   // 8038: next byte, until the count
     0xA9, 0x10, 0x8D, 0x42, 0x21,                   // 803D: entry $0310
     0xA9, 0x03, 0x8D, 0x43, 0x21,
     0xA9, 0x00, 0x8D, 0x41, 0x21,                   // 8047: the upload ends
@@ -86,6 +90,7 @@ std::vector<uint8_t> cartridge() {
     std::memcpy(&image[0x0000], kMain, sizeof kMain);
     const std::vector<uint8_t> sound = sound_block();
     std::memcpy(&image[0x0100], sound.data(), sound.size());
+    image[0x003A] = static_cast<uint8_t>(sound.size()); // the upload loop's byte count
     std::memcpy(&image[0x0200], kHdmaTable, sizeof kHdmaTable);
     std::memcpy(&image[0x0300], kNmi, sizeof kNmi);
     image[0x7FFA] = 0x00; // emulation-mode NMI vector $8300
@@ -101,23 +106,35 @@ uint64_t fnv(const void* bytes, size_t count, uint64_t h = 1469598103934665603ul
     return h;
 }
 
-// What one frame leaves behind: the picture, work RAM, and the sound side (sound RAM, the DSP
-// register file and each voice's envelope), plus whether the rendered block is audible.
+using SoundBlock = std::array<int16_t, SOUND_BLOCK_SAMPLES>;
+
+// What one frame leaves behind: the picture, work RAM, the sound side (sound RAM, the DSP
+// register file and each voice's envelope) and the rendered sound block.
 struct FrameRecord {
     uint64_t picture;
     uint64_t ram;
     uint64_t sound_state;
-    bool audible;
+    SoundBlock samples;
     bool operator==(const FrameRecord&) const = default;
 };
 
+bool audible(const SoundBlock& samples) {
+    for (int16_t s : samples)
+        if (s != 0) return true;
+    return false;
+}
+
+// Index of the first differing sample, or -1.
+int first_sample_difference(const SoundBlock& a, const SoundBlock& b) {
+    for (int i = 0; i < SOUND_BLOCK_SAMPLES; ++i)
+        if (a[i] != b[i]) return i;
+    return -1;
+}
+
 FrameRecord run_one_frame() {
     run_frame();
-    int16_t samples[SOUND_BLOCK_SAMPLES];
-    sound_mix_samples(samples);
-    bool audible = false;
-    for (int16_t s : samples)
-        audible |= s != 0;
+    FrameRecord r{};
+    sound_mix_samples(r.samples.data());
     uint64_t sound = fnv(apu_internal.sound_ram, APU_SOUND_RAM_SIZE);
     sound = fnv(apu_state.dsp_regs, sizeof apu_state.dsp_regs, sound);
     for (const SoundChannel& ch : sound_data.channels) {
@@ -125,8 +142,24 @@ FrameRecord run_one_frame() {
         sound = fnv(&ch.envelope_level, sizeof ch.envelope_level, sound);
     }
     const uint32_t rows = ppu_derived.rendered_height;
-    return {fnv(frame_buffer, size_t(rows) * FRAME_PITCH_BYTES), fnv(console_memory.ram, RAM_SIZE),
-            sound, audible};
+    r.picture = fnv(frame_buffer, size_t(rows) * FRAME_PITCH_BYTES);
+    r.ram = fnv(console_memory.ram, RAM_SIZE);
+    r.sound_state = sound;
+    return r;
+}
+
+// Runs `frames` frames and checks each against `expected`, the sound sample by sample.
+void expect_frames(const std::vector<FrameRecord>& expected, const char* what) {
+    for (size_t n = 0; n < expected.size(); ++n) {
+        const FrameRecord got = run_one_frame();
+        const int sample = first_sample_difference(got.samples, expected[n].samples);
+        ASSERT_EQ(sample, -1) << what << ": frame " << n << ", sample " << sample << ": "
+                              << got.samples[sample] << " instead of "
+                              << expected[n].samples[sample];
+        ASSERT_EQ(got.picture, expected[n].picture) << what << ": frame " << n;
+        ASSERT_EQ(got.ram, expected[n].ram) << what << ": frame " << n;
+        ASSERT_EQ(got.sound_state, expected[n].sound_state) << what << ": frame " << n;
+    }
 }
 
 std::vector<uint8_t> frozen() {
@@ -146,21 +179,6 @@ long first_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     return a.size() == b.size() ? -1 : static_cast<long>(n);
 }
 
-// A thawed machine frozen again: the same bytes, except that the sound DSP marks every voice's
-// sample block for decoding again.
-std::vector<uint8_t> refrozen(const std::vector<uint8_t>& original) {
-    std::vector<uint8_t> bytes = frozen();
-    if (bytes.size() == FROZEN_STATE_SIZE && original.size() == FROZEN_STATE_SIZE) {
-        const size_t voices = FROZEN_STATE_SIZE - 1596 + 48;
-        for (size_t v = 0; v < 8; ++v) {
-            const size_t decode_pending = voices + 117 * v + 104;
-            EXPECT_EQ(bytes[decode_pending], 1);
-            bytes[decode_pending] = original[decode_pending];
-        }
-    }
-    return bytes;
-}
-
 int thaw_bytes(const std::vector<uint8_t>& bytes) {
     StateBuffer b;
     state_buffer_reader(&b, bytes.data(), bytes.size());
@@ -177,21 +195,46 @@ protected:
     }
 };
 
-TEST_F(FreezeTest, RoundTripContinuesPictureRamAndSoundStateIdentically) {
-    // The program is in the state the test is about: a voice playing, H-DMA bands on screen.
-    EXPECT_TRUE(run_one_frame().audible);
+TEST_F(FreezeTest, RoundTripContinuesPictureRamAndSoundIdentically) {
+    // The program is in the state the test is about: voices playing, H-DMA bands on screen.
+    EXPECT_TRUE(audible(run_one_frame().samples));
     EXPECT_NE(frame_buffer[5 * FRAME_ROW_PIXELS], frame_buffer[20 * FRAME_ROW_PIXELS]);
+    ASSERT_EQ(sound_data.channels[1].envelope_state, ENV_DECAY);
 
     const std::vector<uint8_t> state = frozen();
     ASSERT_EQ(state.size(), FROZEN_STATE_SIZE);
     std::vector<FrameRecord> straight;
     for (int n = 0; n < 300; ++n)
         straight.push_back(run_one_frame());
+    EXPECT_EQ(sound_data.channels[1].envelope_state, ENV_SUSTAIN) << "the decay has passed";
 
     ASSERT_EQ(thaw_bytes(state), 1);
-    EXPECT_EQ(first_difference(refrozen(state), state), -1) << "a thaw restores every frozen byte";
-    for (int n = 0; n < 300; ++n)
-        ASSERT_EQ(run_one_frame(), straight[n]) << "frame " << n << " after the thaw";
+    EXPECT_EQ(first_difference(frozen(), state), -1) << "a thaw restores every frozen byte";
+    expect_frames(straight, "after the thaw");
+}
+
+// Freezes at consecutive frames catch the voices at every point of their blocks: mid-block,
+// just past a block boundary, mid-way between two source samples.
+TEST_F(FreezeTest, RoundTripAtManyPointsOfTheSample) {
+    for (int point = 0; point < 12; ++point) {
+        SCOPED_TRACE(point);
+        const std::vector<uint8_t> state = frozen();
+        std::vector<FrameRecord> straight;
+        for (int n = 0; n < 8; ++n)
+            straight.push_back(run_one_frame());
+        ASSERT_EQ(thaw_bytes(state), 1);
+        expect_frames(straight, "after the thaw");
+        // The next point: another pitch for a frame moves the voices elsewhere in their blocks.
+        ASSERT_EQ(thaw_bytes(state), 1);
+        {
+            std::lock_guard<std::mutex> hold(SoundLock);
+            for (int v = 0; v < 2; ++v) {
+                apu_internal.sound_ram[0xF2] = static_cast<uint8_t>(v * 16 + DSP_PL);
+                apu_set_dsp(static_cast<uint8_t>(0x13 * point + 0x40 * v));
+            }
+        }
+        run_one_frame();
+    }
 }
 
 TEST_F(FreezeTest, BlockLayout) {
@@ -253,14 +296,14 @@ TEST_F(FreezeTest, ToleratedVariationsOfTheFormat) {
     std::vector<uint8_t> renamed = state;
     std::memcpy(&renamed[reg], "XYZ", 3);
     EXPECT_EQ(thaw_bytes(renamed), 1);
-    EXPECT_EQ(first_difference(refrozen(state), state), -1);
+    EXPECT_EQ(first_difference(frozen(), state), -1);
 
     // A longer payload is read up to the expected length and the rest skipped.
     std::vector<uint8_t> longer = state;
     longer.insert(longer.begin() + ppu + 11 + 2774, {1, 2, 3, 4, 5});
     std::memcpy(&longer[ppu + 4], "002779", 6);
     EXPECT_EQ(thaw_bytes(longer), 1);
-    EXPECT_EQ(first_difference(refrozen(state), state), -1);
+    EXPECT_EQ(first_difference(frozen(), state), -1);
 
     // A shorter one leaves the fields beyond it 0: channel 7's last field is in byte 151.
     std::vector<uint8_t> shorter = state;
