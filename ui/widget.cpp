@@ -5,11 +5,16 @@ WidgetLayout::WidgetLayout(MenuId contextArg)
     if (g_renderer) {
         clip = g_renderer->PictureBand();
         outerClip = g_renderer->outerRect;
-    } else {
-        // The geometry of a 16:9 window when no renderer exists (headless runs).
-        clip = Rect{0.0f, 0.0f, 1920.0f, 1080.0f};
-        outerClip = Rect{-480.0f, -270.0f, 2880.0f, 1620.0f};
+        return;
     }
+    // Without a renderer (headless runs): the clips of a window of the canvas size.
+    static const NullRenderer s_canvas = [] {
+        NullRenderer r;
+        r.Resize(kCanvasWidth, kCanvasHeight);
+        return r;
+    }();
+    clip = s_canvas.PictureBand();
+    outerClip = s_canvas.outerRect;
 }
 
 bool Widget::HitTest(Vec2, const Rect&, uint32_t& part) {

@@ -34,6 +34,12 @@ TEST(WidgetLayout, DefaultsFollowTheRendererAndTheFades) {
     ExpectRectNear(tall.clip, Rect{0, -180, 1920, 1440});
     ExpectRectNear(tall.outerClip, Rect{-480, -540, 2880, 2160});
 
+    // Headless: the clips of a 16:9 window.
+    g_renderer = nullptr;
+    WidgetLayout headless(5);
+    ExpectRectNear(headless.clip, Rect{0, 0, 1920, 1080});
+    ExpectRectNear(headless.outerClip, Rect{-480, -270, 2880, 1620});
+
     FadeStartA(1.0f, 0.0f);
     g_renderer = saved;
 }
