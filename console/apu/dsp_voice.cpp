@@ -169,13 +169,38 @@ bool sound_step_envelope(SoundChannel& ch) {
 
 static std::int32_t sound_modulation[SOUND_BLOCK_FRAMES];
 
+// The position ran past the decoded block: decodes the blocks it reaches, following the loop.
+// Returns the sample at the new position, or `current` (and a played-out position) when the
+// sample ends without a loop.
+static std::int32_t sound_enter_block(SoundChannel& ch, std::uint8_t m, std::uint32_t& position,
+                                      std::int32_t current) {
+    const std::uint8_t* ram = apu_internal.sound_ram;
+    // Each pass consumes one block of 16 samples.
+    for (;;) {
+        position -= 16;
+        if (ch.last_block) {
+            if (!ch.loop_flag) {
+                position = 0xFFFFFF;
+                return current;
+            }
+            ch.last_block = 0;
+            apu_state.dsp_regs[DSP_ENDX] |= m;
+            const std::uint32_t entry =
+                (apu_state.dsp_regs[DSP_DIR] * 256u + (ch.source_number & 0xFF) * 4u + 2) & 0xFFFF;
+            ch.block_address =
+                static_cast<std::uint32_t>(ram[entry] | (ram[(entry + 1) & 0xFFFF] << 8));
+        }
+        sound_decode_brr_block(ch);
+        if (position < 16) return ch.decoded[position];
+    }
+}
+
 // Renders one voice into the buffers; `echo_input` is null for a voice that does not feed the
 // echo. `feeds_next` when the voice above is pitch-modulated by this one.
 static void sound_render_voice(int voice, bool modulated, bool feeds_next, std::int32_t* mix,
                                std::int32_t* echo_input) {
     SoundChannel& ch = sound_data.channels[voice];
     const std::uint8_t m = static_cast<std::uint8_t>(1u << voice);
-    const std::uint8_t* ram = apu_internal.sound_ram;
 
     if (ch.decode_pending) {
         sound_decode_brr_block(ch);
@@ -191,102 +216,108 @@ static void sound_render_voice(int voice, bool modulated, bool feeds_next, std::
                 (static_cast<std::int64_t>(ch.next_sample - ch.current_sample) * ch.step) / 65536);
     }
 
-    std::int32_t out_l = (ch.left_level * ch.current_sample) / 128;
-    std::int32_t out_r = (ch.right_level * ch.current_sample) / 128;
+    // The voice's moving state lives in locals during the loop. The envelope's stays in `ch`,
+    // where its steps work, and is copied back here after each step.
+    const std::uint32_t step = ch.step;
+    const bool noise = ch.voice_kind == 1;
+    std::int32_t current = ch.current_sample;
+    std::int32_t next = ch.next_sample;
+    std::int32_t glide = ch.interpolation_step;
+    std::uint32_t fraction = ch.position_fraction;
+    std::uint32_t position = ch.block_position;
+    std::uint32_t accumulator = ch.envelope_accumulator;
+    std::uint32_t rate = ch.envelope_step_rate;
+    std::int32_t level = ch.envelope_level;
+    std::int32_t left = ch.left_level;
+    std::int32_t right = ch.right_level;
+    std::int32_t out_l = (left * current) / 128;
+    std::int32_t out_r = (right * current) / 128;
+
+    const auto store = [&] {
+        ch.current_sample = static_cast<std::int16_t>(current);
+        ch.next_sample = static_cast<std::int16_t>(next);
+        ch.interpolation_step = glide;
+        ch.position_fraction = fraction;
+        ch.block_position = position;
+        ch.envelope_accumulator = accumulator;
+    };
+    const auto end = [&](int f) {
+        store();
+        sound_end_voice(voice);
+        if (feeds_next)
+            std::memset(sound_modulation + f, 0, (SOUND_BLOCK_FRAMES - f) * sizeof(std::int32_t));
+    };
 
     for (int f = 0; f < SOUND_BLOCK_FRAMES; ++f) {
-        std::uint32_t s = ch.step;
+        std::uint32_t s = step;
         if (modulated) {
             const std::uint32_t factor =
                 (static_cast<std::uint32_t>(sound_modulation[f]) + 0x800000u) >> 16;
-            s = (factor * ch.step) >> 7;
+            s = (factor * step) >> 7;
         }
 
-        ch.envelope_accumulator += ch.envelope_step_rate;
-        if (ch.envelope_accumulator >= 0x10000) {
-            if (!sound_step_envelope(ch)) {
-                sound_end_voice(voice);
-                if (feeds_next)
-                    std::memset(sound_modulation + f, 0,
-                                (SOUND_BLOCK_FRAMES - f) * sizeof(std::int32_t));
+        accumulator += rate;
+        if (accumulator >= 0x10000) {
+            ch.envelope_accumulator = accumulator;
+            const bool sounding = sound_step_envelope(ch);
+            accumulator = ch.envelope_accumulator;
+            if (!sounding) {
+                end(f);
                 return;
             }
             sound_update_levels(ch);
-            out_l = (ch.left_level * ch.current_sample) / 128;
-            out_r = (ch.right_level * ch.current_sample) / 128;
+            rate = ch.envelope_step_rate;
+            level = ch.envelope_level;
+            left = ch.left_level;
+            right = ch.right_level;
+            out_l = (left * current) / 128;
+            out_r = (right * current) / 128;
         }
 
-        ch.position_fraction += s;
-        if (ch.position_fraction < 0x10000) {
-            if (ch.interpolation_step != 0) {
-                ch.current_sample =
-                    clamp16(static_cast<std::int64_t>(ch.current_sample) + ch.interpolation_step);
-                out_l = (ch.left_level * ch.current_sample) / 128;
-                out_r = (ch.right_level * ch.current_sample) / 128;
+        fraction += s;
+        if (fraction < 0x10000) {
+            if (glide != 0) {
+                const std::int32_t v = current + glide;
+                current = v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+                out_l = (left * current) / 128;
+                out_r = (right * current) / 128;
             }
         } else {
-            const std::uint32_t k = ch.position_fraction >> 16;
-            ch.position_fraction &= 0xFFFF;
-            ch.block_position += k;
-            ch.current_sample = ch.next_sample;
-            if (ch.block_position < 16) {
-                ch.next_sample = ch.decoded[ch.block_position];
-            } else if (ch.block_position >= 0xFFFFFF) {
-                sound_end_voice(voice);
-                if (feeds_next)
-                    std::memset(sound_modulation + f, 0,
-                                (SOUND_BLOCK_FRAMES - f) * sizeof(std::int32_t));
+            const std::uint32_t k = fraction >> 16;
+            fraction &= 0xFFFF;
+            position += k;
+            current = next;
+            if (position < 16) {
+                next = ch.decoded[position];
+            } else if (position >= 0xFFFFFF) {
+                end(f);
                 return;
             } else {
-                // Each pass consumes one block of 16 samples.
-                for (;;) {
-                    ch.block_position -= 16;
-                    if (ch.last_block) {
-                        if (!ch.loop_flag) {
-                            ch.next_sample = ch.current_sample;
-                            ch.block_position = 0xFFFFFF;
-                            break;
-                        }
-                        ch.last_block = 0;
-                        apu_state.dsp_regs[DSP_ENDX] |= m;
-                        const std::uint32_t entry = (apu_state.dsp_regs[DSP_DIR] * 256u +
-                                                     (ch.source_number & 0xFF) * 4u + 2) &
-                                                    0xFFFF;
-                        ch.block_address = static_cast<std::uint32_t>(
-                            ram[entry] | (ram[(entry + 1) & 0xFFFF] << 8));
-                    }
-                    sound_decode_brr_block(ch);
-                    if (ch.block_position < 16) {
-                        ch.next_sample = ch.decoded[ch.block_position];
-                        break;
-                    }
-                }
+                next = sound_enter_block(ch, m, position, current);
             }
 
-            if (ch.voice_kind == 1) {
-                std::uint32_t noise = sound_internal.noise;
+            if (noise) {
+                std::uint32_t bits = sound_internal.noise;
                 for (std::uint32_t i = 0; i < k; ++i) {
-                    noise <<= 1;
-                    if (noise & 0x80000000u) noise ^= 0x40001;
+                    bits <<= 1;
+                    if (bits & 0x80000000u) bits ^= 0x40001;
                 }
-                sound_internal.noise = noise;
-                ch.interpolation_step = 0;
-                const std::int32_t v = static_cast<std::int32_t>(noise & 0x7FFF);
-                ch.current_sample = static_cast<std::int16_t>((v & 0x4000) ? v - 0x8000 : v);
+                sound_internal.noise = bits;
+                glide = 0;
+                const std::int32_t v = static_cast<std::int32_t>(bits & 0x7FFF);
+                current = (v & 0x4000) ? v - 0x8000 : v;
             } else if (s < 0x10000 && !modulated) {
-                const std::int64_t d =
-                    static_cast<std::int64_t>(ch.next_sample) - ch.current_sample;
-                ch.current_sample = static_cast<std::int16_t>(ch.current_sample +
-                                                              (d * ch.position_fraction) / 65536);
-                ch.interpolation_step = static_cast<std::int32_t>((d * s) / 65536);
+                const std::int64_t d = static_cast<std::int64_t>(next) - current;
+                current = static_cast<std::int16_t>(current + (d * fraction) / 65536);
+                glide = static_cast<std::int32_t>((d * s) / 65536);
             } else {
-                ch.interpolation_step = 0;
+                glide = 0;
             }
-            out_l = (ch.left_level * ch.current_sample) / 128;
-            out_r = (ch.right_level * ch.current_sample) / 128;
+            out_l = (left * current) / 128;
+            out_r = (right * current) / 128;
         }
 
-        if (feeds_next) sound_modulation[f] = ch.envelope_level * ch.current_sample;
+        if (feeds_next) sound_modulation[f] = level * current;
         mix[2 * f] += out_l;
         mix[2 * f + 1] += out_r;
         if (echo_input) {
@@ -294,6 +325,7 @@ static void sound_render_voice(int voice, bool modulated, bool feeds_next, std::
             echo_input[2 * f + 1] += out_r;
         }
     }
+    store();
 }
 
 void sound_mix_stereo(std::int32_t* mix, std::int32_t* echo_input) {
