@@ -44,7 +44,7 @@ if(REBASELINE)
 endif()
 
 # IDLE_SKIP=compare: the run with idle-loop skipping and the run without must leave the same work
-# RAM and the same last frame.
+# RAM and the same last frame, and produce the same sound.
 if(DEFINED IDLE_SKIP AND IDLE_SKIP STREQUAL "compare")
     set(hashes "")
     foreach(flag "" --no-idle-skip)
@@ -53,7 +53,7 @@ if(DEFINED IDLE_SKIP AND IDLE_SKIP STREQUAL "compare")
         if(NOT status EQUAL 0)
             message(FATAL_ERROR "runner exited with ${status}")
         endif()
-        string(REGEX MATCH "ram [0-9a-f]+ frame [0-9a-f]+" picked "${out}")
+        string(REGEX MATCH "ram [0-9a-f]+ frame [0-9a-f]+ sound [0-9a-f]+" picked "${out}")
         list(APPEND hashes "${picked}")
     endforeach()
     list(GET hashes 0 with_skip)
