@@ -84,7 +84,7 @@ void apu_idle_catch_up();
 void apu_port_write(std::uint32_t address, std::uint8_t value);
 std::uint8_t apu_port_read(std::uint32_t address);
 
-// Line end, step 1: the sound clock drops by `line_cycles` while running, else becomes 0.
+// Line end: the sound clock drops by `line_cycles` while running, else becomes 0.
 void apu_line_end_clock();
 // Line end, the sound timers: `v_counter` is the scanline number after the increment.
 void apu_tick_timers(std::uint32_t v_counter);

@@ -15,7 +15,7 @@ struct SoundLockGuard {
     SoundLockGuard& operator=(const SoundLockGuard&) = delete;
 };
 
-// Idle-skip step 4: cycles jump to next_event and the sound CPU is caught up to it.
+// Idle skip: cycles jump to next_event and the sound CPU is caught up to it.
 void cpu_skip_to_next_event();
 
 // One pass of the run loop (interrupt delivery, one instruction, the due line event) without the

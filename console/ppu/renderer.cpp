@@ -269,7 +269,7 @@ void update_screen() {
     const uint8_t* reg = shadow();
     if (!reg) return;
 
-    // 1-3
+    // this call's copies of the layer and colour-math registers
     rs.target = frame_buffer;
     rs.main_layers = reg[0x212C];
     rs.sub_layers = reg[0x212D];
@@ -283,7 +283,7 @@ void update_screen() {
         d.windows_changed = 0;
     }
 
-    // 4: the range; the height may have dropped below lines already latched ($2133 never flushes)
+    // the range; the height may have dropped below lines already latched ($2133 never flushes)
     uint32_t height = s.screen_height;
     uint32_t start = d.pending_start_line;
     uint32_t end = d.current_line - 1;
@@ -306,33 +306,32 @@ void update_screen() {
         shift = 1;
     }
 
-    // 5: a frame that turns 512 wide doubles what it has drawn so far
+    // a frame that turns 512 wide doubles what it has drawn so far
     if ((hires_mode || interlace) && !d.double_width) {
         if (start > 0) widen_lines(0, start - 1);
         d.double_width = 1;
     }
     uint32_t width = hires_mode ? 512 : 256;
 
-    // 6-7
+    // depth rows, and the pseudo-hires layer split
     clear_depth_rows(row0, row1, d.rendered_width > 512 ? 512 : d.rendered_width);
     if (rs.pseudo_hires) {
         // The two interleaved half-pictures blend: each screen keeps its own backgrounds and the
-        // main screen is averaged with the sub screen. (Moving the layers found on only one screen
-        // to the sub screen would leave a main-only layer nowhere.)
+        // main screen is averaged with the sub screen, so a layer on only one screen still shows.
         rs.sub_layers = reg[0x212D] & 15;
         rs.main_layers = reg[0x212C];
         rs.math_select = 0x5F;
         rs.math_control |= 2;
     }
 
-    // 8
+    // without colour math the main screen is drawn alone
     uint32_t main_n = band_count(d.clip_main, CLIP_COLOUR);
     uint32_t sub_n = band_count(d.clip_sub, CLIP_COLOUR);
     uint32_t math_mode = rs.math_control & 0x30;
     bool simple = s.forced_blank || (rs.math_select & 63) == 0 || math_mode == 0x30 ||
                   (math_mode == 0x10 && sub_n == 0);
     if (!simple) {
-        // 9
+        // sub screen and fixed colour first, then the main screen blended over them
         const uint8_t* row = rs.brightness_row;
         rs.fixed_colour = row ? uint32_t(row[s.fixed_red & 31] << 11 |
                                          row[s.fixed_green & 31] << 6 | row[s.fixed_blue & 31]) |
@@ -361,7 +360,6 @@ void update_screen() {
         render_screen(frame_buffer, 0, 0);
         apply_colour_math();
     } else {
-        // 10
         ScreenPixel backdrop = s.forced_blank ? 0 : ScreenPixel(d.screen_colours[0] & ~32u);
         if (main_n != 0)
             fill_rows_in_bands(frame_buffer, row0, row1, d.clip_main, CLIP_COLOUR, shift, backdrop,
@@ -374,7 +372,7 @@ void update_screen() {
         }
     }
 
-    // 11
+    // 256-wide lines of a 512-wide frame, and the second row of interlaced lines
     if (!hires_mode) {
         if (d.double_width) widen_lines(start, end);
         if (interlace)
@@ -382,7 +380,6 @@ void update_screen() {
                 std::memcpy(row_of(frame_buffer, 2 * l + 1), row_of(frame_buffer, 2 * l),
                             FRAME_PITCH_BYTES);
     }
-    // 12
     d.pending_start_line = d.current_line;
 }
 
