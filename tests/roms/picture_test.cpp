@@ -85,6 +85,13 @@ TEST(Picture, HdmaChangesTheBackdropPerLine) {
     expect_picture(picture, [](int, int y) { return from5(y & 31, (y >> 2) & 31, 31 - (y & 31)); });
 }
 
+TEST(Picture, IndirectHdmaRunsWriteOnceForCount128) {
+    Picture picture;
+    ASSERT_TRUE(run_picture("picture_hdma_indirect", 3, picture));
+    // $80: one write, then 127 lines of waiting; the second run writes white on row 128
+    expect_picture(picture, [](int, int y) { return y < 128 ? from5(0, 0, 31) : from15(0x7FFF); });
+}
+
 TEST(Picture, ScrolledTilesAndSprites) {
     Picture picture;
     ASSERT_TRUE(run_picture("picture_tiles", 3, picture));
