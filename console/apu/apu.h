@@ -190,7 +190,7 @@ struct SoundChannel {
     std::uint32_t sustain_level; // 1-8
     std::int16_t current_sample;
     std::int16_t decoded[16];             // the current BRR block
-    std::int16_t saved_filter_history[2]; // history the next decode starts from, made by the freeze
+    std::int16_t saved_filter_history[2]; // history `decoded` came from, made by the freeze
     std::int16_t source_number;
     std::uint8_t last_block;
     std::uint8_t decode_pending;

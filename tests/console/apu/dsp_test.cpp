@@ -823,9 +823,15 @@ struct DspFreeze {
     std::array<std::uint8_t, 128> regs;
     std::uint8_t keyed;
 
-    static DspFreeze take() {
+    // `history_after`: the saved filter history holds the history after each voice's decoded
+    // block, as states written by earlier versions do.
+    static DspFreeze take(bool history_after = false) {
         sound_save_filter_history();
         DspFreeze f{sound_data, {}, apu_state.keyed_voices};
+        if (history_after)
+            for (SoundChannel& ch : f.data.channels)
+                for (int k = 0; k < 2; ++k)
+                    ch.saved_filter_history[k] = static_cast<std::int16_t>(ch.filter_history[k]);
         std::memcpy(f.regs.data(), apu_state.dsp_regs, 128);
         return f;
     }
@@ -904,6 +910,34 @@ TEST_F(Dsp, ThawContinuesEveryVoiceSampleForSample) {
             ASSERT_EQ(first[i], straight[0][i]) << "sample " << i;
         expect_renders({straight[1]});
     }
+}
+
+TEST_F(Dsp, ThawOfAStateWithTheHistoryAfterTheBlock) {
+    // Such a state does not hold the sample a voice just past a block boundary glides from: the
+    // sound is exact elsewhere, and exact again from the voice's next crossing there.
+    const BrrBlock ramp{0x94, {0x12, 0x34, 0x56, 0x70, 0xFE, 0xDC, 0xBA, 0x98}};
+    const BrrBlock tail{0x9B, {0x71, 0x17, 0x71, 0x17, 0x9F, 0xF9, 0x9F, 0xF9}};
+    put_sample(0, 0x1000, 0x1000, {ramp, tail});
+    start_voice(0, 0, 0x0800, 0x60);
+    start_voice(1, 0, 0x0C37, 0, 0xFA, 0x25);
+    int block_starts = 0;
+    for (int point = 0; point < 32; ++point) {
+        SCOPED_TRACE(point);
+        const bool block_start = voice(0).block_position == 0 || voice(1).block_position == 0;
+        block_starts += block_start;
+        const DspFreeze frozen = DspFreeze::take(true);
+        std::vector<Block> straight;
+        for (int b = 0; b < 2; ++b)
+            straight.push_back(render());
+        frozen.thaw();
+        const Block first = render();
+        for (int i = block_start ? 2 * 8 : 0; i < SOUND_BLOCK_SAMPLES; ++i)
+            ASSERT_EQ(first[i], straight[0][i]) << "sample " << i;
+        expect_renders({straight[1]});
+        frozen.thaw();
+        render();
+    }
+    EXPECT_GT(block_starts, 0);
 }
 
 TEST_F(Dsp, ThawIsDeterministicWhereTheStateIsIncomplete) {
