@@ -121,18 +121,18 @@ TEST(ConsoleRun, ImageWithABadChecksumStillRuns) {
 // Random program bytes behind a valid LoROM header: whatever the code does to the console, the
 // run ends normally (the sanitizer build checks the memory accesses).
 TEST(ConsoleRun, RandomProgramsRunToTheEnd) {
-    for (uint32_t seed = 1; seed <= 8; ++seed) {
-        std::mt19937 random(seed);
+    for (uint32_t pattern = 1; pattern <= 8; ++pattern) {
+        std::mt19937 random(pattern);
         std::string image(0x20000, '\0');
         for (char& byte : image)
             byte = static_cast<char>(random());
         const size_t header = 0x7FB0;
         for (size_t i = 0; i < 6; ++i)
             image[header + i] = 'A';
-        image[header + 0x25] = 0x20;                        // LoROM
-        image[header + 0x27] = 0x07;                        // 128 KiB
-        image[header + 0x28] = static_cast<char>(seed % 4); // save RAM size
-        image[header + 0x29] = static_cast<char>(seed % 3); // NTSC or PAL
+        image[header + 0x25] = 0x20;                           // LoROM
+        image[header + 0x27] = 0x07;                           // 128 KiB
+        image[header + 0x28] = static_cast<char>(pattern % 4); // save RAM size
+        image[header + 0x29] = static_cast<char>(pattern % 3); // NTSC or PAL
         image[header + 0x2A] = 0x33;
         image[0x7FFC] = 0x00; // reset vector $8000
         image[0x7FFD] = static_cast<char>(0x80);
@@ -145,8 +145,8 @@ TEST(ConsoleRun, RandomProgramsRunToTheEnd) {
         image[header + 0x2D] = static_cast<char>(~sum >> 8);
         image[header + 0x2E] = static_cast<char>(sum);
         image[header + 0x2F] = static_cast<char>(sum >> 8);
-        const std::string path = write_file("random" + std::to_string(seed) + ".sfc", image);
-        EXPECT_EQ(run("--frames 10 --hash " + path).status, 0) << "seed " << seed;
+        const std::string path = write_file("random" + std::to_string(pattern) + ".sfc", image);
+        EXPECT_EQ(run("--frames 10 --hash " + path).status, 0) << "pattern " << pattern;
     }
 }
 
