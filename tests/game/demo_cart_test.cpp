@@ -99,6 +99,23 @@ protected:
     TestArchive archive;
 };
 
+TEST_F(DemoCart, LevelStartStatesAreWholeAndThawAtTheLevelStart) {
+    for (const char* game : {"quovels", "tovik"}) {
+        const std::vector<uint8_t> state =
+            read_file(std::string(HD_DEMO_CART_DIR) + "/" + game + "_level.vqk");
+        EXPECT_EQ(state.size(), FROZEN_STATE_SIZE) << game; // with the sound blocks
+        ASSERT_TRUE(memory_init());
+        const std::vector<uint8_t> rom =
+            read_file(std::string(HD_DEMO_CART_DIR) + "/" + game + ".rom");
+        ASSERT_EQ(load_rom(nullptr, rom.data(), rom.size()), 0) << game;
+        EXPECT_EQ(console_memory.hirom, 0) << game;
+        StateBuffer stream;
+        state_buffer_reader(&stream, state.data(), state.size());
+        ASSERT_EQ(thaw_state(&stream), 1) << game;
+        EXPECT_EQ(console_memory.ram[0], 2) << game; // waiting to start a level
+    }
+}
+
 TEST_F(DemoCart, FirstGameSessionFromBootFiresTheHooksInOrder) {
     level_start_params.start_level = 255;
     CaptureStdout();
