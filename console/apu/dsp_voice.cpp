@@ -195,10 +195,9 @@ static std::int32_t sound_enter_block(SoundChannel& ch, std::uint8_t m, std::uin
     }
 }
 
-// Renders one voice into the buffers; `echo_input` is null for a voice that does not feed the
-// echo. `feeds_next` when the voice above is pitch-modulated by this one.
-static void sound_render_voice(int voice, bool modulated, bool feeds_next, std::int32_t* mix,
-                               std::int32_t* echo_input) {
+// Adds one voice into `out`, stereo interleaved. `feeds_next` when the voice above is
+// pitch-modulated by this one.
+static void sound_render_voice(int voice, bool modulated, bool feeds_next, std::int32_t* out) {
     SoundChannel& ch = sound_data.channels[voice];
     const std::uint8_t m = static_cast<std::uint8_t>(1u << voice);
 
@@ -247,6 +246,70 @@ static void sound_render_voice(int voice, bool modulated, bool feeds_next, std::
         if (feeds_next)
             std::memset(sound_modulation + f, 0, (SOUND_BLOCK_FRAMES - f) * sizeof(std::int32_t));
     };
+
+    // Sample voices at their own pitch: the crossing is worked out every frame and chosen without
+    // a branch, as crossings come at irregular frames.
+    if (!modulated && !noise) {
+        const bool glides = step < 0x10000;
+        for (int f = 0; f < SOUND_BLOCK_FRAMES; ++f) {
+            accumulator += rate;
+            if (accumulator >= 0x10000) {
+                ch.envelope_accumulator = accumulator;
+                const bool sounding = sound_step_envelope(ch);
+                accumulator = ch.envelope_accumulator;
+                if (!sounding) {
+                    end(f);
+                    return;
+                }
+                sound_update_levels(ch);
+                rate = ch.envelope_step_rate;
+                level = ch.envelope_level;
+                left = ch.left_level;
+                right = ch.right_level;
+            }
+
+            fraction += step;
+            const std::uint32_t k = fraction >> 16;
+            fraction &= 0xFFFF;
+            position += k;
+            std::int32_t ahead;
+            if (position < 16) {
+                ahead = ch.decoded[position];
+            } else if (k == 0) {
+                ahead = next; // played out, between crossings
+            } else if (position >= 0xFFFFFF) {
+                current = next;
+                end(f);
+                return;
+            } else {
+                ahead = sound_enter_block(ch, m, position, next);
+            }
+
+            if (glides) {
+                const std::int64_t d = static_cast<std::int64_t>(ahead) - next;
+                const std::int32_t crossed =
+                    static_cast<std::int16_t>(next + (d * fraction) / 65536);
+                const std::int32_t crossed_glide = static_cast<std::int32_t>((d * step) / 65536);
+                const std::int32_t v = current + glide;
+                const std::int32_t between = v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+                current = k ? crossed : between;
+                glide = k ? crossed_glide : glide;
+                next = k ? ahead : next;
+            } else {
+                current = next;
+                next = ahead;
+                glide = 0;
+            }
+            out_l = (left * current) / 128;
+            out_r = (right * current) / 128;
+
+            if (feeds_next) sound_modulation[f] = level * current;
+            out[2 * f] += out_l;
+            out[2 * f + 1] += out_r;
+        }
+        store();
+        return;
+    }
 
     for (int f = 0; f < SOUND_BLOCK_FRAMES; ++f) {
         std::uint32_t s = step;
@@ -318,12 +381,8 @@ static void sound_render_voice(int voice, bool modulated, bool feeds_next, std::
         }
 
         if (feeds_next) sound_modulation[f] = level * current;
-        mix[2 * f] += out_l;
-        mix[2 * f + 1] += out_r;
-        if (echo_input) {
-            echo_input[2 * f] += out_l;
-            echo_input[2 * f + 1] += out_r;
-        }
+        out[2 * f] += out_l;
+        out[2 * f + 1] += out_r;
     }
     store();
 }
@@ -332,6 +391,7 @@ void sound_mix_stereo(std::int32_t* mix, std::int32_t* echo_input) {
     const std::uint32_t mod_mask = static_cast<std::uint32_t>(sound_data.pitch_mod_mask) &
                                    ~apu_state.dsp_regs[DSP_NON] & 0xFEu;
     const std::uint32_t echo_mask = static_cast<std::uint32_t>(sound_data.echo_mask);
+    bool echoed = false;
     for (int n = 0; n < SOUND_VOICES; ++n) {
         const bool modulated = (mod_mask >> n) & 1;
         const bool feeds_next = n < SOUND_VOICES - 1 && ((mod_mask >> (n + 1)) & 1);
@@ -340,7 +400,12 @@ void sound_mix_stereo(std::int32_t* mix, std::int32_t* echo_input) {
             if (feeds_next) std::memset(sound_modulation, 0, sizeof sound_modulation);
             continue;
         }
-        sound_render_voice(n, modulated, feeds_next, mix,
-                           ((echo_mask >> n) & 1) ? echo_input : nullptr);
+        const bool echoes = (echo_mask >> n) & 1;
+        sound_render_voice(n, modulated, feeds_next, echoes ? echo_input : mix);
+        echoed |= echoes;
     }
+    // Echo voices went into `echo_input` only; the main mix holds every voice.
+    if (echoed)
+        for (int i = 0; i < SOUND_BLOCK_SAMPLES; ++i)
+            mix[i] += echo_input[i];
 }
