@@ -12,22 +12,27 @@ static void brr_decode_samples(const std::uint8_t* data, int shift, std::int32_t
                                std::int32_t& p2, std::int16_t* out) {
     std::uint8_t bytes[8];
     std::memcpy(bytes, data, sizeof bytes);
-    for (int i = 0; i < 16; ++i) {
-        const std::uint8_t byte = bytes[i >> 1];
-        const std::int32_t nibble = (i & 1) ? (byte & 15) : (byte >> 4);
-        const std::int32_t n = (nibble ^ 8) - 8;
+    // The clamp is rare, so it stays a branch off the chain from one sample to the next.
+    const auto decode = [&](std::int32_t n, int i) {
         std::int32_t s;
         if constexpr (A == 0 && B == 0) {
             s = n * (1 << shift);
         } else {
             // p1 and p2 are 16-bit, so neither the products nor the sum overflow.
             const std::int32_t t = A * p1 + B * p2;
-            s = (n * (1 << (shift + 8)) + t + ((t >> 31) & 255)) >> 8;
+            const std::int32_t u = n * (1 << (shift + 8)) + t;
+            s = (t < 0 ? u + 255 : u) >> 8;
         }
-        s = s < -32768 ? -32768 : (s > 32767 ? 32767 : s);
+        if (static_cast<std::uint32_t>(s + 32768) > 0xFFFF) [[unlikely]]
+            s = s < 0 ? -32768 : 32767;
         out[i] = static_cast<std::int16_t>(s);
         p2 = p1;
         p1 = s;
+    };
+    for (int j = 0; j < 8; ++j) {
+        // The signed nibbles, high first.
+        decode(static_cast<std::int8_t>(bytes[j]) >> 4, 2 * j);
+        decode(static_cast<std::int8_t>(bytes[j] << 4) >> 4, 2 * j + 1);
     }
 }
 
