@@ -76,11 +76,11 @@ protected:
         for (int k = 0; k < n; ++k)
             run_frame();
     }
-    static void press(JoypadAction action, int times = 1) {
+    static void press(JoypadAction action, int times = 1, uint32_t pad = 0) {
         for (int k = 0; k < times; ++k) {
-            set_joypad_button(0, action, true);
+            set_joypad_button(pad, action, true);
             frames(3);
-            set_joypad_button(0, action, false);
+            set_joypad_button(pad, action, false);
             frames(3);
         }
     }
@@ -266,7 +266,7 @@ TEST_F(DemoCart, TwoPlayerGameOverRecordsNothing) {
     EXPECT_EQ(peek_word(0x7E1E8A) & 0xFF, 1);
     ASSERT_TRUE(run_until([] { return in_mode(MODE_LEVEL); }, 120));
     press(A);
-    press(Y, 10);
+    press(Y, 10, 1); // the second player loses the lives
     ASSERT_TRUE(run_until([] { return installed_hooks.empty(); }));
     (void)GetCapturedStdout();
     EXPECT_EQ(g_settings.achievementMask, 0u);
