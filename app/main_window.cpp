@@ -84,7 +84,8 @@ int CreateMainWindow(bool firstStart) {
     bool fullScreen = g_settings.fullScreen == 1;
     if (!fullScreen) {
         g_settings.fullScreen = 0;
-        fullScreen = firstStart;
+        // A first start opens full screen, unless a window was asked for on the command line.
+        fullScreen = firstStart && !windowedOption;
     }
     g_mainWindow->Show();
     g_mainWindow->SetFullScreen(fullScreen);

@@ -141,3 +141,22 @@ TEST(MainWindow, OpensDrawsReactsResizesSwitchesAndSavesOnClose) {
 }
 
 } // namespace
+
+TEST(MainWindow, AFirstStartIsFullScreenUnlessTheWindowOptionIsGiven) {
+    struct Case {
+        bool firstStart;
+        bool windowed;
+        bool fullScreen;
+    };
+    const Case cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    for (const Case& c : cases) {
+        g_settings = DefaultSettings();
+        g_settings.fullScreen = 0; // as start-up leaves it with the window option
+        windowedOption = c.windowed;
+        if (CreateMainWindow(c.firstStart) != 0) GTEST_SKIP() << "no display for a GL 3.3 window";
+        EXPECT_EQ(g_mainWindow->IsFullScreen(), c.fullScreen)
+            << "first start " << c.firstStart << ", windowed " << c.windowed;
+    }
+    windowedOption = false;
+    g_mainWindow->SetFullScreen(false);
+}
