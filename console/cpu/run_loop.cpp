@@ -193,11 +193,7 @@ void process_line_event() {
 void cpu_skip_to_next_event() {
     cpu_state.cycles = cpu_state.next_event;
     cpu_state.idle_loop_address = nullptr;
-    if (apu_internal.apu_executing) {
-        cpu_internals.cpu_executing = 0;
-        apu_idle_catch_up();
-        cpu_internals.cpu_executing = 1;
-    }
+    apu_idle_catch_up(); // runs with the main CPU marked as not executing
 }
 
 void cpu_idle_skip() {
