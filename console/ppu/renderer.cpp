@@ -366,10 +366,8 @@ void update_screen() {
                                width);
         else
             fill_rows(frame_buffer, row0, row1, backdrop, width);
-        if (!s.forced_blank) {
-            clear_depth_rows(row0, row1, width);
-            render_screen(frame_buffer, 0, 1);
-        }
+        // the depth rows are still clear from above: the fills do not touch them
+        if (!s.forced_blank) render_screen(frame_buffer, 0, 1);
     }
 
     // 256-wide lines of a 512-wide frame, and the second row of interlaced lines
