@@ -61,6 +61,10 @@ vec3 desat(vec3 c, float s) { float l = lum(c); return vec3(l) + s * (c - vec3(l
 float border(float start, float end, float t, float v) {
     return (1.0 - e2(start + t, v)) + e2(end - t, v);
 }
+// The band of width t inside the pixel rectangle R (x, y, width, height).
+float outline(vec4 R, float t, vec2 p) {
+    return sat(border(R.x, R.x + R.z, t, p.x) + border(R.y, R.y + R.w, t, p.y));
+}
 #ifdef f_min_pt
 float softClip() {
     vec2 p = gl_FragCoord.xy;
@@ -136,20 +140,17 @@ void main() {
 
 const char* const s_rectangleFrag = R"(
 void main() {
-    vec2 p = gl_FragCoord.xy;
-    vec4 R = f_rect;
-    float B = sat(border(R.x, R.x + R.z, f_thickness, p.x) +
-                  border(R.y, R.y + R.w, f_thickness, p.y));
+    float B = outline(f_rect, f_thickness, gl_FragCoord.xy);
     o_color = vec4(f_color.rgb, softClip() * B * f_color.a);
 }
 )";
 
+// The outline shown only in the four corner squares of side f_side.
 const char* const s_bracketsFrag = R"(
 void main() {
     vec2 p = gl_FragCoord.xy;
     vec4 R = f_rect;
-    float B = sat(border(R.x, R.x + R.z, f_thickness, p.x) +
-                  border(R.y, R.y + R.w, f_thickness, p.y));
+    float B = outline(R, f_thickness, p);
     float C = sat(border(R.x, R.x + R.z, f_side, p.x) * border(R.y, R.y + R.w, f_side, p.y));
     o_color = vec4(f_color.rgb, softClip() * B * C * f_color.a);
 }
