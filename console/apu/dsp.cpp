@@ -587,41 +587,39 @@ static void sound_thawed_interpolation(int voice) {
         // then is not told apart: the step is the voice's own until its next crossing.)
         ch.interpolation_step = sound_glide_step(ch.decoded[position - 1], ch.next_sample, ch.step);
         return;
-    } else {
-        // The crossing came from the last sample of the block before: the newest entry of the
-        // history this block was decoded from. A state that holds the history after the block
-        // instead does not say: then take the middle of the samples that lead to the current one.
-        const std::int32_t before = ch.block_history[0];
-        if (sound_glide_fits(ch.current_sample, before, ch.next_sample, ch.step, fraction)) {
-            ch.interpolation_step = sound_glide_step(before, ch.next_sample, ch.step);
-            return;
-        }
-        std::int32_t lowest = 0, highest = -1;
-        for (std::int32_t from = -32768; from <= 32767; ++from) {
-            if (!sound_glide_fits(ch.current_sample, from, ch.next_sample, ch.step, fraction))
-                continue;
-            if (highest < lowest) lowest = from;
-            highest = from;
-        }
-        if (highest >= lowest) {
-            const std::int32_t middle = lowest + (highest - lowest) / 2;
-            std::int32_t from = middle;
-            // The matches need not be contiguous; take the one nearest the middle.
-            for (std::int32_t k = 0; k <= highest - lowest; ++k) {
-                if (sound_glide_fits(ch.current_sample, middle - k, ch.next_sample, ch.step,
-                                     fraction)) {
-                    from = middle - k;
-                    break;
-                }
-                if (sound_glide_fits(ch.current_sample, middle + k, ch.next_sample, ch.step,
-                                     fraction)) {
-                    from = middle + k;
-                    break;
-                }
+    }
+    // The crossing came from the last sample of the block before: the newest entry of the
+    // history this block was decoded from. A state that holds the history after the block
+    // instead does not say: then take the middle of the samples that lead to the current one.
+    const std::int32_t before = ch.block_history[0];
+    if (sound_glide_fits(ch.current_sample, before, ch.next_sample, ch.step, fraction)) {
+        ch.interpolation_step = sound_glide_step(before, ch.next_sample, ch.step);
+        return;
+    }
+    std::int32_t lowest = 0, highest = -1;
+    for (std::int32_t from = -32768; from <= 32767; ++from) {
+        if (!sound_glide_fits(ch.current_sample, from, ch.next_sample, ch.step, fraction)) continue;
+        if (highest < lowest) lowest = from;
+        highest = from;
+    }
+    if (highest >= lowest) {
+        const std::int32_t middle = lowest + (highest - lowest) / 2;
+        std::int32_t from = middle;
+        // The matches need not be contiguous; take the one nearest the middle.
+        for (std::int32_t k = 0; k <= highest - lowest; ++k) {
+            if (sound_glide_fits(ch.current_sample, middle - k, ch.next_sample, ch.step,
+                                 fraction)) {
+                from = middle - k;
+                break;
             }
-            ch.interpolation_step = sound_glide_step(from, ch.next_sample, ch.step);
-            return;
+            if (sound_glide_fits(ch.current_sample, middle + k, ch.next_sample, ch.step,
+                                 fraction)) {
+                from = middle + k;
+                break;
+            }
         }
+        ch.interpolation_step = sound_glide_step(from, ch.next_sample, ch.step);
+        return;
     }
     // Nothing explains the current sample: glide to the next one by the time it is reached.
     ch.interpolation_step = static_cast<std::int32_t>(
