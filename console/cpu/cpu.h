@@ -231,9 +231,33 @@ void init_console_memory();
 bool memory_init();
 void memory_free();
 
-// CPU data read / write with access-time accounting; the address is taken modulo 2^24.
-uint8_t bus_get_byte(uint32_t address);
-void bus_set_byte(uint8_t value, uint32_t address);
+// The register areas, save RAM and unmapped blocks of bus_get_byte / bus_set_byte.
+uint8_t bus_get_sentinel_byte(uintptr_t entry, uint32_t address);
+void bus_set_sentinel_byte(uintptr_t entry, uint8_t value, uint32_t address);
+
+// CPU data read / write with access-time accounting; the address is taken modulo 2^24. Blocks
+// with a host pointer are handled here, the rest out of line.
+[[gnu::always_inline]] inline uint8_t bus_get_byte(uint32_t address) {
+    const uint32_t block = (address >> 12) & 0xFFF;
+    const uintptr_t entry = console_memory.read_map[block];
+    if (entry < MAP_SENTINEL_LIMIT) [[unlikely]]
+        return bus_get_sentinel_byte(entry, address);
+    cpu_state.cycles += console_memory.block_speed[block];
+    if (console_memory.block_is_ram[block]) cpu_state.idle_loop_address = cpu_state.opcode_ptr;
+    return reinterpret_cast<const uint8_t*>(entry)[address & 0xFFFF];
+}
+
+[[gnu::always_inline]] inline void bus_set_byte(uint8_t value, uint32_t address) {
+    cpu_state.idle_loop_address = nullptr;
+    const uint32_t block = (address >> 12) & 0xFFF;
+    const uintptr_t entry = console_memory.write_map[block];
+    if (entry < MAP_SENTINEL_LIMIT) [[unlikely]] {
+        bus_set_sentinel_byte(entry, value, address);
+        return;
+    }
+    cpu_state.cycles += console_memory.block_speed[block];
+    reinterpret_cast<uint8_t*>(entry)[address & 0xFFFF] = value;
+}
 // The same read for the front end: cycles and idle_loop_address are left as they were.
 uint8_t bus_peek_byte(uint32_t address);
 // Low byte at the address, high byte at the next; cycles and idle_loop_address are kept.

@@ -124,15 +124,8 @@ static inline uint32_t hirom_sram_index(uint32_t address) {
     return ((address & 0x7FFF) - 0x6000 + ((address >> 3) & 0x1E000)) & console_memory.sram_mask;
 }
 
-uint8_t bus_get_byte(uint32_t address) {
+uint8_t bus_get_sentinel_byte(uintptr_t entry, uint32_t address) {
     address &= 0xFFFFFF;
-    const uint32_t block = address >> 12;
-    const uintptr_t entry = console_memory.read_map[block];
-    if (entry >= MAP_SENTINEL_LIMIT) {
-        cpu_state.cycles += console_memory.block_speed[block];
-        if (console_memory.block_is_ram[block]) cpu_state.idle_loop_address = cpu_state.opcode_ptr;
-        return window(entry)[address & 0xFFFF];
-    }
     switch (entry) {
     case BLOCK_PPU_REGS:
         if (!cpu_state.in_dma) cpu_state.cycles += 6;
@@ -150,16 +143,8 @@ uint8_t bus_get_byte(uint32_t address) {
     }
 }
 
-void bus_set_byte(uint8_t value, uint32_t address) {
-    cpu_state.idle_loop_address = nullptr;
+void bus_set_sentinel_byte(uintptr_t entry, uint8_t value, uint32_t address) {
     address &= 0xFFFFFF;
-    const uint32_t block = address >> 12;
-    const uintptr_t entry = console_memory.write_map[block];
-    if (entry >= MAP_SENTINEL_LIMIT) {
-        cpu_state.cycles += console_memory.block_speed[block];
-        window(entry)[address & 0xFFFF] = value;
-        return;
-    }
     switch (entry) {
     case BLOCK_PPU_REGS:
         if (!cpu_state.in_dma) cpu_state.cycles += 6;
