@@ -12,19 +12,19 @@ static OpcodeHandler hook_handler = nullptr;
 
 // ---- operand fetch ----
 
-static inline uint8_t fetch8() {
+[[gnu::always_inline]] static inline uint8_t fetch8() {
     cpu_state.cycles += cpu_state.fetch_speed;
     return *cpu_state.pc_ptr++;
 }
 
-static inline uint16_t fetch16() {
+[[gnu::always_inline]] static inline uint16_t fetch16() {
     cpu_state.cycles += cpu_state.fetch_speed2;
     const uint16_t value = static_cast<uint16_t>(cpu_state.pc_ptr[0] | (cpu_state.pc_ptr[1] << 8));
     cpu_state.pc_ptr += 2;
     return value;
 }
 
-static inline uint32_t fetch24() {
+[[gnu::always_inline]] static inline uint32_t fetch24() {
     cpu_state.cycles += cpu_state.fetch_speed2 + cpu_state.fetch_speed;
     const uint32_t value =
         cpu_state.pc_ptr[0] | (cpu_state.pc_ptr[1] << 8) | (cpu_state.pc_ptr[2] << 16);
@@ -32,18 +32,18 @@ static inline uint32_t fetch24() {
     return value;
 }
 
-static inline uint32_t current_pc() {
+[[gnu::always_inline]] static inline uint32_t current_pc() {
     return static_cast<uint32_t>(cpu_state.pc_ptr - cpu_state.pc_base_ptr);
 }
 
 // ADC and SBC read their immediate operand through the bus at the program counter.
-static inline uint8_t fetch_bus8() {
+[[gnu::always_inline]] static inline uint8_t fetch_bus8() {
     const uint8_t value = bus_get_byte(cpu_internals.pb_base + current_pc());
     ++cpu_state.pc_ptr;
     return value;
 }
 
-static inline uint16_t fetch_bus16() {
+[[gnu::always_inline]] static inline uint16_t fetch_bus16() {
     const uint32_t address = cpu_internals.pb_base + current_pc();
     const uint8_t low = bus_get_byte(address);
     const uint8_t high = bus_get_byte(address + 1);
@@ -53,43 +53,62 @@ static inline uint16_t fetch_bus16() {
 
 // ---- data access ----
 
-static inline uint16_t read_word(uint32_t address) {
+// Both bytes of a word in one host-pointer block: the two bus accesses with one map look-up.
+[[gnu::always_inline]] static inline uint16_t read_word(uint32_t address) {
+    const uint32_t block = (address >> 12) & 0xFFF;
+    const uintptr_t entry = console_memory.read_map[block];
+    if ((address & 0xFFF) != 0xFFF && entry >= MAP_SENTINEL_LIMIT) [[likely]] {
+        cpu_state.cycles += 2 * console_memory.block_speed[block];
+        if (console_memory.block_is_ram[block]) cpu_state.idle_loop_address = cpu_state.opcode_ptr;
+        const uint8_t* byte = reinterpret_cast<const uint8_t*>(entry) + (address & 0xFFFF);
+        return static_cast<uint16_t>(byte[0] | (byte[1] << 8));
+    }
     const uint8_t low = bus_get_byte(address);
     const uint8_t high = bus_get_byte(address + 1);
     return static_cast<uint16_t>(low | (high << 8));
 }
 
-static inline uint32_t read_long(uint32_t address) {
+[[gnu::always_inline]] static inline uint32_t read_long(uint32_t address) {
     const uint8_t low = bus_get_byte(address);
     const uint8_t middle = bus_get_byte(address + 1);
     const uint8_t high = bus_get_byte(address + 2);
     return low | (middle << 8) | (high << 16);
 }
 
-static inline void write_word(uint32_t address, uint16_t value) {
+[[gnu::always_inline]] static inline void write_word(uint32_t address, uint16_t value) {
+    const uint32_t block = (address >> 12) & 0xFFF;
+    const uintptr_t entry = console_memory.write_map[block];
+    if ((address & 0xFFF) != 0xFFF && entry >= MAP_SENTINEL_LIMIT) [[likely]] {
+        cpu_state.idle_loop_address = nullptr;
+        cpu_state.cycles += 2 * console_memory.block_speed[block];
+        uint8_t* byte = reinterpret_cast<uint8_t*>(entry) + (address & 0xFFFF);
+        byte[0] = static_cast<uint8_t>(value);
+        byte[1] = static_cast<uint8_t>(value >> 8);
+        return;
+    }
     bus_set_byte(static_cast<uint8_t>(value), address);
     bus_set_byte(static_cast<uint8_t>(value >> 8), address + 1);
 }
 
 // The stack lives in bank 0; a pull reads at the plain sums S + 1 and S + 2.
-static inline void push8(uint8_t value) {
+[[gnu::always_inline]] static inline void push8(uint8_t value) {
     bus_set_byte(value, cpu_registers.s);
     --cpu_registers.s;
 }
 
-static inline void push16(uint16_t value) {
+[[gnu::always_inline]] static inline void push16(uint16_t value) {
     bus_set_byte(static_cast<uint8_t>(value >> 8), cpu_registers.s);
     bus_set_byte(static_cast<uint8_t>(value), static_cast<uint16_t>(cpu_registers.s - 1));
     cpu_registers.s = static_cast<uint16_t>(cpu_registers.s - 2);
 }
 
-static inline uint8_t pull8() {
+[[gnu::always_inline]] static inline uint8_t pull8() {
     const uint8_t value = bus_get_byte(cpu_registers.s + 1u);
     ++cpu_registers.s;
     return value;
 }
 
-static inline uint16_t pull16() {
+[[gnu::always_inline]] static inline uint16_t pull16() {
     const uint8_t low = bus_get_byte(cpu_registers.s + 1u);
     const uint8_t high = bus_get_byte(cpu_registers.s + 2u);
     cpu_registers.s = static_cast<uint16_t>(cpu_registers.s + 2);
@@ -98,21 +117,21 @@ static inline uint16_t pull16() {
 
 // ---- flags ----
 
-static inline void set_nz8(uint8_t value) {
+[[gnu::always_inline]] static inline void set_nz8(uint8_t value) {
     cpu_internals.zero = value;
     cpu_internals.negative = value;
 }
 
-static inline void set_nz16(uint16_t value) {
+[[gnu::always_inline]] static inline void set_nz16(uint16_t value) {
     cpu_internals.zero = value != 0;
     cpu_internals.negative = static_cast<uint8_t>(value >> 8);
 }
 
-static inline void set_a8(uint8_t value) {
+[[gnu::always_inline]] static inline void set_a8(uint8_t value) {
     cpu_registers.a = static_cast<uint16_t>((cpu_registers.a & 0xFF00) | value);
 }
 
-static inline bool emulation() {
+[[gnu::always_inline]] static inline bool emulation() {
     return (cpu_registers.p & P_E) != 0;
 }
 
@@ -150,86 +169,86 @@ uint32_t cpu_current_pc() {
     return (cpu_internals.pb_base + current_pc()) & 0xFFFFFF;
 }
 
-static inline void set_pb(uint8_t bank) {
+[[gnu::always_inline]] static inline void set_pb(uint8_t bank) {
     cpu_registers.pb = bank;
     cpu_internals.pb_base = static_cast<uint32_t>(bank) << 16;
 }
 
-static inline void set_db(uint8_t bank) {
+[[gnu::always_inline]] static inline void set_db(uint8_t bank) {
     cpu_registers.db = bank;
     cpu_internals.db_base = static_cast<uint32_t>(bank) << 16;
 }
 
 // Moves the program counter within the bank without a new placement.
-static inline void move_pc(uint32_t pc) {
+[[gnu::always_inline]] static inline void move_pc(uint32_t pc) {
     cpu_state.pc_ptr = cpu_state.pc_base_ptr + (pc & 0xFFFF);
 }
 
 // ---- addressing modes: each returns the effective address and charges the mode cost ----
 
-static inline uint32_t addr_dp() {
+[[gnu::always_inline]] static inline uint32_t addr_dp() {
     return static_cast<uint16_t>(cpu_registers.d + fetch8());
 }
 
-static inline uint32_t addr_dpx() {
+[[gnu::always_inline]] static inline uint32_t addr_dpx() {
     const uint8_t offset = fetch8();
     cpu_state.cycles += 6;
     return static_cast<uint16_t>(cpu_registers.d + offset + cpu_registers.x);
 }
 
-static inline uint32_t addr_dpy() {
+[[gnu::always_inline]] static inline uint32_t addr_dpy() {
     const uint8_t offset = fetch8();
     cpu_state.cycles += 6;
     return static_cast<uint16_t>(cpu_registers.d + offset + cpu_registers.y);
 }
 
-static inline uint32_t addr_dpind() {
+[[gnu::always_inline]] static inline uint32_t addr_dpind() {
     return cpu_internals.db_base + read_word(addr_dp());
 }
 
-static inline uint32_t addr_dpxind() {
+[[gnu::always_inline]] static inline uint32_t addr_dpxind() {
     return cpu_internals.db_base + read_word(addr_dpx());
 }
 
-static inline uint32_t addr_dpindy() {
+[[gnu::always_inline]] static inline uint32_t addr_dpindy() {
     return cpu_internals.db_base + read_word(addr_dp()) + cpu_registers.y;
 }
 
-static inline uint32_t addr_dpindl() {
+[[gnu::always_inline]] static inline uint32_t addr_dpindl() {
     return read_long(addr_dp());
 }
 
-static inline uint32_t addr_dpindly() {
+[[gnu::always_inline]] static inline uint32_t addr_dpindly() {
     return read_long(addr_dp()) + cpu_registers.y;
 }
 
-static inline uint32_t addr_abs() {
+[[gnu::always_inline]] static inline uint32_t addr_abs() {
     return cpu_internals.db_base + fetch16();
 }
 
-static inline uint32_t addr_absx() {
+[[gnu::always_inline]] static inline uint32_t addr_absx() {
     return cpu_internals.db_base + fetch16() + cpu_registers.x;
 }
 
-static inline uint32_t addr_absy() {
+[[gnu::always_inline]] static inline uint32_t addr_absy() {
     return cpu_internals.db_base + fetch16() + cpu_registers.y;
 }
 
-static inline uint32_t addr_long() {
+[[gnu::always_inline]] static inline uint32_t addr_long() {
     return fetch24();
 }
 
-static inline uint32_t addr_longx() {
+[[gnu::always_inline]] static inline uint32_t addr_longx() {
     return (fetch24() + cpu_registers.x) & 0xFFFFFF;
 }
 
-static inline uint32_t addr_sr() {
+[[gnu::always_inline]] static inline uint32_t addr_sr() {
     const uint8_t offset = fetch8();
     cpu_state.cycles += 6;
     return static_cast<uint16_t>(cpu_registers.s + offset);
 }
 
-static inline uint32_t addr_srindy() {
+[[gnu::always_inline]] static inline uint32_t addr_srindy() {
     const uint8_t offset = fetch8();
     cpu_state.cycles += 12;
     const uint16_t pointer = read_word(static_cast<uint16_t>(cpu_registers.s + offset));
@@ -237,72 +256,72 @@ static inline uint32_t addr_srindy() {
 }
 
 // Jump targets: (a) in bank 0, (a,X) in the program bank, [a] a 24-bit pointer in bank 0.
-static inline uint16_t addr_absind() {
+[[gnu::always_inline]] static inline uint16_t addr_absind() {
     return read_word(fetch16());
 }
 
-static inline uint16_t addr_absxind() {
+[[gnu::always_inline]] static inline uint16_t addr_absxind() {
     const uint16_t operand = fetch16();
     return read_word(cpu_internals.pb_base + static_cast<uint16_t>(operand + cpu_registers.x));
 }
 
-static inline uint32_t addr_absindl() {
+[[gnu::always_inline]] static inline uint32_t addr_absindl() {
     return read_long(fetch16());
 }
 
 // ---- arithmetic ----
 
-static inline void alu_lda8(uint8_t m) {
+[[gnu::always_inline]] static inline void alu_lda8(uint8_t m) {
     set_a8(m);
     set_nz8(m);
 }
 
-static inline void alu_lda16(uint16_t m) {
+[[gnu::always_inline]] static inline void alu_lda16(uint16_t m) {
     cpu_registers.a = m;
     set_nz16(m);
 }
 
-static inline void alu_ldx8(uint8_t m) {
+[[gnu::always_inline]] static inline void alu_ldx8(uint8_t m) {
     cpu_registers.x = m;
     set_nz8(m);
 }
 
-static inline void alu_ldx16(uint16_t m) {
+[[gnu::always_inline]] static inline void alu_ldx16(uint16_t m) {
     cpu_registers.x = m;
     set_nz16(m);
 }
 
-static inline void alu_ldy8(uint8_t m) {
+[[gnu::always_inline]] static inline void alu_ldy8(uint8_t m) {
     cpu_registers.y = m;
     set_nz8(m);
 }
 
-static inline void alu_ldy16(uint16_t m) {
+[[gnu::always_inline]] static inline void alu_ldy16(uint16_t m) {
     cpu_registers.y = m;
     set_nz16(m);
 }
 
-static inline void alu_and8(uint8_t m) {
+[[gnu::always_inline]] static inline void alu_and8(uint8_t m) {
     alu_lda8(static_cast<uint8_t>(cpu_registers.a & m));
 }
 
-static inline void alu_and16(uint16_t m) {
+[[gnu::always_inline]] static inline void alu_and16(uint16_t m) {
     alu_lda16(static_cast<uint16_t>(cpu_registers.a & m));
 }
 
-static inline void alu_ora8(uint8_t m) {
+[[gnu::always_inline]] static inline void alu_ora8(uint8_t m) {
     alu_lda8(static_cast<uint8_t>(cpu_registers.a | m));
 }
 
-static inline void alu_ora16(uint16_t m) {
+[[gnu::always_inline]] static inline void alu_ora16(uint16_t m) {
     alu_lda16(static_cast<uint16_t>(cpu_registers.a | m));
 }
 
-static inline void alu_eor8(uint8_t m) {
+[[gnu::always_inline]] static inline void alu_eor8(uint8_t m) {
     alu_lda8(static_cast<uint8_t>(cpu_registers.a ^ m));
 }
 
-static inline void alu_eor16(uint16_t m) {
+[[gnu::always_inline]] static inline void alu_eor16(uint16_t m) {
     alu_lda16(static_cast<uint16_t>(cpu_registers.a ^ m));
 }
 
@@ -345,7 +364,7 @@ static inline uint32_t decimal_subtract(uint32_t a, uint32_t m, int digits, uint
     return result;
 }
 
-static inline void alu_adc8(uint8_t m) {
+[[gnu::always_inline]] static inline void alu_adc8(uint8_t m) {
     const uint8_t a = static_cast<uint8_t>(cpu_registers.a);
     uint8_t r;
     if (cpu_registers.p & P_D) {
@@ -359,7 +378,7 @@ static inline void alu_adc8(uint8_t m) {
     alu_lda8(r);
 }
 
-static inline void alu_adc16(uint16_t m) {
+[[gnu::always_inline]] static inline void alu_adc16(uint16_t m) {
     const uint16_t a = cpu_registers.a;
     uint16_t r;
     if (cpu_registers.p & P_D) {
@@ -373,7 +392,7 @@ static inline void alu_adc16(uint16_t m) {
     alu_lda16(r);
 }
 
-static inline void alu_sbc8(uint8_t m) {
+[[gnu::always_inline]] static inline void alu_sbc8(uint8_t m) {
     const uint8_t a = static_cast<uint8_t>(cpu_registers.a);
     uint8_t r;
     if (cpu_registers.p & P_D) {
@@ -387,7 +406,7 @@ static inline void alu_sbc8(uint8_t m) {
     alu_lda8(r);
 }
 
-static inline void alu_sbc16(uint16_t m) {
+[[gnu::always_inline]] static inline void alu_sbc16(uint16_t m) {
     const uint16_t a = cpu_registers.a;
     uint16_t r;
     if (cpu_registers.p & P_D) {
@@ -401,65 +420,65 @@ static inline void alu_sbc16(uint16_t m) {
     alu_lda16(r);
 }
 
-static inline void alu_cmp8(uint8_t reg, uint8_t m) {
+[[gnu::always_inline]] static inline void alu_cmp8(uint8_t reg, uint8_t m) {
     cpu_internals.carry = reg >= m;
     set_nz8(static_cast<uint8_t>(reg - m));
 }
 
-static inline void alu_cmp16(uint16_t reg, uint16_t m) {
+[[gnu::always_inline]] static inline void alu_cmp16(uint16_t reg, uint16_t m) {
     cpu_internals.carry = reg >= m;
     set_nz16(static_cast<uint16_t>(reg - m));
 }
 
-static inline void alu_bit_imm8(uint8_t m) {
+[[gnu::always_inline]] static inline void alu_bit_imm8(uint8_t m) {
     cpu_internals.zero = static_cast<uint8_t>(cpu_registers.a & m);
 }
 
-static inline void alu_bit_imm16(uint16_t m) {
+[[gnu::always_inline]] static inline void alu_bit_imm16(uint16_t m) {
     cpu_internals.zero = (cpu_registers.a & m) != 0;
 }
 
-static inline void alu_bit8(uint8_t m) {
+[[gnu::always_inline]] static inline void alu_bit8(uint8_t m) {
     cpu_internals.negative = m;
     cpu_internals.overflow = (m >> 6) & 1;
     cpu_internals.zero = static_cast<uint8_t>(cpu_registers.a & m);
 }
 
-static inline void alu_bit16(uint16_t m) {
+[[gnu::always_inline]] static inline void alu_bit16(uint16_t m) {
     cpu_internals.negative = static_cast<uint8_t>(m >> 8);
     cpu_internals.overflow = (m >> 14) & 1;
     cpu_internals.zero = (cpu_registers.a & m) != 0;
 }
 
-static inline uint8_t alu_asl8(uint8_t v) {
+[[gnu::always_inline]] static inline uint8_t alu_asl8(uint8_t v) {
     cpu_internals.carry = v >> 7;
     v = static_cast<uint8_t>(v << 1);
     set_nz8(v);
     return v;
 }
 
-static inline uint16_t alu_asl16(uint16_t v) {
+[[gnu::always_inline]] static inline uint16_t alu_asl16(uint16_t v) {
     cpu_internals.carry = v >> 15;
     v = static_cast<uint16_t>(v << 1);
     set_nz16(v);
     return v;
 }
 
-static inline uint8_t alu_lsr8(uint8_t v) {
+[[gnu::always_inline]] static inline uint8_t alu_lsr8(uint8_t v) {
     cpu_internals.carry = v & 1;
     v = static_cast<uint8_t>(v >> 1);
     set_nz8(v);
     return v;
 }
 
-static inline uint16_t alu_lsr16(uint16_t v) {
+[[gnu::always_inline]] static inline uint16_t alu_lsr16(uint16_t v) {
     cpu_internals.carry = v & 1;
     v = static_cast<uint16_t>(v >> 1);
     set_nz16(v);
     return v;
 }
 
-static inline uint8_t alu_rol8(uint8_t v) {
+[[gnu::always_inline]] static inline uint8_t alu_rol8(uint8_t v) {
     const uint8_t carry_in = cpu_internals.carry;
     cpu_internals.carry = v >> 7;
     v = static_cast<uint8_t>((v << 1) | carry_in);
@@ -467,7 +486,7 @@ static inline uint8_t alu_rol8(uint8_t v) {
     return v;
 }
 
-static inline uint16_t alu_rol16(uint16_t v) {
+[[gnu::always_inline]] static inline uint16_t alu_rol16(uint16_t v) {
     const uint16_t carry_in = cpu_internals.carry;
     cpu_internals.carry = v >> 15;
     v = static_cast<uint16_t>((v << 1) | carry_in);
@@ -475,7 +494,7 @@ static inline uint16_t alu_rol16(uint16_t v) {
     return v;
 }
 
-static inline uint8_t alu_ror8(uint8_t v) {
+[[gnu::always_inline]] static inline uint8_t alu_ror8(uint8_t v) {
     const uint8_t carry_in = cpu_internals.carry;
     cpu_internals.carry = v & 1;
     v = static_cast<uint8_t>((v >> 1) | (carry_in << 7));
@@ -483,7 +502,7 @@ static inline uint8_t alu_ror8(uint8_t v) {
     return v;
 }
 
-static inline uint16_t alu_ror16(uint16_t v) {
+[[gnu::always_inline]] static inline uint16_t alu_ror16(uint16_t v) {
     const uint16_t carry_in = cpu_internals.carry;
     cpu_internals.carry = v & 1;
     v = static_cast<uint16_t>((v >> 1) | (carry_in << 15));
@@ -491,116 +510,116 @@ static inline uint16_t alu_ror16(uint16_t v) {
     return v;
 }
 
-static inline uint8_t alu_inc8(uint8_t v) {
+[[gnu::always_inline]] static inline uint8_t alu_inc8(uint8_t v) {
     v = static_cast<uint8_t>(v + 1);
     set_nz8(v);
     return v;
 }
 
-static inline uint16_t alu_inc16(uint16_t v) {
+[[gnu::always_inline]] static inline uint16_t alu_inc16(uint16_t v) {
     v = static_cast<uint16_t>(v + 1);
     set_nz16(v);
     return v;
 }
 
-static inline uint8_t alu_dec8(uint8_t v) {
+[[gnu::always_inline]] static inline uint8_t alu_dec8(uint8_t v) {
     v = static_cast<uint8_t>(v - 1);
     set_nz8(v);
     return v;
 }
 
-static inline uint16_t alu_dec16(uint16_t v) {
+[[gnu::always_inline]] static inline uint16_t alu_dec16(uint16_t v) {
     v = static_cast<uint16_t>(v - 1);
     set_nz16(v);
     return v;
 }
 
-static inline uint8_t alu_tsb8(uint8_t v) {
+[[gnu::always_inline]] static inline uint8_t alu_tsb8(uint8_t v) {
     cpu_internals.zero = static_cast<uint8_t>(cpu_registers.a & v);
     return static_cast<uint8_t>(v | cpu_registers.a);
 }
 
-static inline uint16_t alu_tsb16(uint16_t v) {
+[[gnu::always_inline]] static inline uint16_t alu_tsb16(uint16_t v) {
     cpu_internals.zero = (cpu_registers.a & v) != 0;
     return static_cast<uint16_t>(v | cpu_registers.a);
 }
 
-static inline uint8_t alu_trb8(uint8_t v) {
+[[gnu::always_inline]] static inline uint8_t alu_trb8(uint8_t v) {
     cpu_internals.zero = static_cast<uint8_t>(cpu_registers.a & v);
     return static_cast<uint8_t>(v & ~cpu_registers.a);
 }
 
-static inline uint16_t alu_trb16(uint16_t v) {
+[[gnu::always_inline]] static inline uint16_t alu_trb16(uint16_t v) {
     cpu_internals.zero = (cpu_registers.a & v) != 0;
     return static_cast<uint16_t>(v & ~cpu_registers.a);
 }
 
 // ---- read-modify-write on memory: read, 6 cycles, write (16 bit: low byte first) ----
 
-static inline void rmw8(uint32_t address, uint8_t (*operation)(uint8_t)) {
+[[gnu::always_inline]] static inline void rmw8(uint32_t address, uint8_t (*operation)(uint8_t)) {
     const uint8_t value = bus_get_byte(address);
     cpu_state.cycles += 6;
     bus_set_byte(operation(value), address);
 }
 
-static inline void rmw16(uint32_t address, uint16_t (*operation)(uint16_t)) {
+[[gnu::always_inline]] static inline void rmw16(uint32_t address, uint16_t (*operation)(uint16_t)) {
     const uint16_t value = read_word(address);
     cpu_state.cycles += 6;
     write_word(address, operation(value));
 }
 
-static void rmw_asl8(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_asl8(uint32_t address) {
     rmw8(address, alu_asl8);
 }
-static void rmw_asl16(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_asl16(uint32_t address) {
     rmw16(address, alu_asl16);
 }
-static void rmw_lsr8(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_lsr8(uint32_t address) {
     rmw8(address, alu_lsr8);
 }
-static void rmw_lsr16(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_lsr16(uint32_t address) {
     rmw16(address, alu_lsr16);
 }
-static void rmw_rol8(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_rol8(uint32_t address) {
     rmw8(address, alu_rol8);
 }
-static void rmw_rol16(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_rol16(uint32_t address) {
     rmw16(address, alu_rol16);
 }
-static void rmw_ror8(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_ror8(uint32_t address) {
     rmw8(address, alu_ror8);
 }
-static void rmw_ror16(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_ror16(uint32_t address) {
     rmw16(address, alu_ror16);
 }
-static void rmw_inc8(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_inc8(uint32_t address) {
     rmw8(address, alu_inc8);
 }
-static void rmw_inc16(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_inc16(uint32_t address) {
     rmw16(address, alu_inc16);
 }
-static void rmw_dec8(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_dec8(uint32_t address) {
     rmw8(address, alu_dec8);
 }
-static void rmw_dec16(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_dec16(uint32_t address) {
     rmw16(address, alu_dec16);
 }
-static void rmw_tsb8(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_tsb8(uint32_t address) {
     rmw8(address, alu_tsb8);
 }
-static void rmw_tsb16(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_tsb16(uint32_t address) {
     rmw16(address, alu_tsb16);
 }
-static void rmw_trb8(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_trb8(uint32_t address) {
     rmw8(address, alu_trb8);
 }
-static void rmw_trb16(uint32_t address) {
+[[gnu::always_inline]] static inline void rmw_trb16(uint32_t address) {
     rmw16(address, alu_trb16);
 }
 
 // ---- block moves: one byte per execution; the instruction repeats until A wraps to $FFFF ----
 
-static inline void block_move(int step, uint16_t index_mask) {
+[[gnu::always_inline]] static inline void block_move(int step, uint16_t index_mask) {
     const uint8_t destination = fetch8();
     const uint8_t source = fetch8();
     cpu_state.cycles += 12;
@@ -662,7 +681,7 @@ static void op_cop_stack() {
 }
 
 // Conditional branch: after a sound-port read with sound off, a backward branch falls through.
-static inline void branch_if(bool condition) {
+[[gnu::always_inline]] static inline void branch_if(bool condition) {
     const int8_t offset = static_cast<int8_t>(fetch8());
     const uint32_t pc = current_pc();
     const uint32_t target = (pc + offset) & 0xFFFF;
@@ -673,7 +692,7 @@ static inline void branch_if(bool condition) {
     if (!condition) return;
     move_pc(target);
     cpu_state.cycles += 6;
-    cpu_idle_skip();
+    cpu_idle_skip_on_branch();
 }
 
 static void op_bpl_rel() {
@@ -705,7 +724,7 @@ static void op_bra_rel() {
     const int8_t offset = static_cast<int8_t>(fetch8());
     move_pc(current_pc() + offset);
     cpu_state.cycles += 6;
-    cpu_idle_skip();
+    cpu_idle_skip_on_branch();
 }
 
 static void op_brl_rell() {

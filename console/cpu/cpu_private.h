@@ -21,3 +21,9 @@ void cpu_skip_to_next_event();
 // One pass of the run loop (interrupt delivery, one instruction, the due line event) without the
 // sound lock; false at the end of the frame, which it leaves flagged.
 bool cpu_run_pass();
+
+// A taken branch calls cpu_idle_skip only when it lands on the idle-loop candidate.
+inline void cpu_idle_skip_on_branch() {
+    if (emulator_settings.idle_skip && cpu_state.pc_ptr == cpu_state.idle_loop_address)
+        cpu_idle_skip();
+}
