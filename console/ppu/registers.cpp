@@ -670,6 +670,9 @@ void ppu_reset() {
         std::memset(reg + 0x4200, 0, 0x100);
         std::memset(reg + 0x4000, 0, 0x100);
         std::memset(reg + 0x1000, 0, 0x1000);
+        // The window left edges reset to 1; their shadows must agree or a first write of 0 is lost.
+        reg[0x2126] = 1;
+        reg[0x2128] = 1;
     }
 }
 

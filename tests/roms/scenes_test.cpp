@@ -932,10 +932,7 @@ TEST_P(WindowScene, WindowCutsTheLayer) {
     window_scene(GetParam());
 }
 
-// Console fault: ppu_reset leaves window1_left and window2_left at 1 while it zeroes the shadow
-// of $2126/$2128, so a first write of 0 equals the shadow and is dropped as unchanged; the left
-// edge stays 1 and column 0 keeps showing BG1.
-TEST(WindowSceneAfterReset, DISABLED_LeftEdgeZeroWrittenOnce) {
+TEST(WindowSceneAfterReset, LeftEdgeZeroWrittenOnce) {
     window_scene(WindowCase{"", 0x02, 0, 255, 0, 0, [](uint32_t) { return false; }, true});
 }
 

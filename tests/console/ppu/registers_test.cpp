@@ -263,10 +263,11 @@ TEST_F(RegistersTest, FlushBeforeChange) {
         uint8_t value;
         bool flushes;
     };
-    // Each case starts with lines 0-9 latched and the register holding 0.
+    // Each case starts with lines 0-9 latched and the register holding its reset value (0, or 1
+    // for the window left edges).
     const Case cases[] = {
         {0x2105, 0x00, false}, {0x2105, 0x01, true},  {0x2100, 0x00, false}, {0x2100, 0x0F, true},
-        {0x2107, 0x04, true},  {0x212C, 0x11, true},  {0x2126, 0x00, false}, {0x2132, 0xE0, true},
+        {0x2107, 0x04, true},  {0x212C, 0x11, true},  {0x2126, 0x01, false}, {0x2132, 0xE0, true},
         {0x210D, 0x10, false}, {0x211B, 0x10, false}, {0x2118, 0x55, false}, {0x2133, 0x04, false},
         {0x2116, 0x20, false}, {0x2121, 0x05, false}, {0x2131, 0x01, true},
     };
