@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -790,6 +791,31 @@ TEST_F(SoundCpuTest, BranchesWrapAroundTheAddressSpace) {
         EXPECT_EQ(apu_pc_offset(), w.target);
         EXPECT_GE(apu_internal.apu_pc_ptr, sound_ram());
         EXPECT_LT(apu_internal.apu_pc_ptr, sound_ram() + APU_SOUND_RAM_SIZE);
+    }
+}
+
+// Random programs from random places: whatever the bytes, the program counter and every access
+// stay inside sound RAM (the sanitizer build checks the accesses).
+TEST_F(SoundCpuTest, RandomProgramsStayInsideSoundRam) {
+    std::mt19937 rng(99);
+    for (int round = 0; round < 64; ++round) {
+        for (std::uint32_t a = 0; a < APU_BOOT_AREA; ++a)
+            sound_ram()[a] = static_cast<std::uint8_t>(rng());
+        apu_registers.ya = static_cast<std::uint16_t>(rng());
+        apu_registers.x = static_cast<std::uint8_t>(rng());
+        apu_registers.sp = static_cast<std::uint8_t>(rng());
+        apu_unpack_psw(static_cast<std::uint8_t>(rng()));
+        apu_set_pc(static_cast<std::uint16_t>(rng() % APU_BOOT_AREA));
+        for (int n = 0; n < 4000; ++n) {
+            // a stop or the boot area ends this run; start again somewhere else
+            if (!apu_internal.apu_executing || apu_pc_offset() >= APU_BOOT_AREA) {
+                apu_internal.apu_executing = 1;
+                apu_set_pc(static_cast<std::uint16_t>(rng() % APU_BOOT_AREA));
+            }
+            step();
+            ASSERT_GE(apu_internal.apu_pc_ptr, sound_ram());
+            ASSERT_LT(apu_internal.apu_pc_ptr, sound_ram() + APU_SOUND_RAM_SIZE);
+        }
     }
 }
 
