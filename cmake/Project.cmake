@@ -46,10 +46,13 @@ function(hd_test name)
     if(ARG_LABELS)
         set(labels ${ARG_LABELS})
     endif()
-    set(environment "HD_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    # gtest_discover_tests keeps one ENVIRONMENT entry only: the second variable goes through
+    # ENVIRONMENT_MODIFICATION.
+    set(leak_options "")
     if(HD_SANITIZE)
-        list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+        set(leak_options "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
+        PROPERTIES LABELS "${labels}" ENVIRONMENT "HD_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                   ENVIRONMENT_MODIFICATION "${leak_options}")
 endfunction()
