@@ -859,6 +859,8 @@ static void op_plp_stack() {
     cpu_state.cycles += 12;
     const uint8_t p = pull8();
     cpu_registers.p = static_cast<uint16_t>((cpu_registers.p & 0xFF00) | p);
+    // M and X stay set in emulation mode, as after RTI, so a later XCE enters native mode 8 bit
+    if (emulation()) cpu_registers.p |= P_M | P_X;
     cpu_unpack_flags();
     cpu_choose_opcode_table();
 }

@@ -94,16 +94,6 @@ const Divergence divergences[] = {
          step();
          return cpu_current_pc() == 0x000300;
      }},
-    {"PLP in emulation mode keeps the pulled M and X bits in p (the table is still M1X1)",
-     "bits 4 and 5 always read 1 in emulation mode",
-     [] {
-         place_code({0x28}, false, false, true);
-         cpu_registers.s = 0x1F0;
-         console_memory.ram[0x1F1] = 0x00;
-         step();
-         return (cpu_registers.p & (P_M | P_X)) == 0 &&
-                cpu_internals.opcode_table == &opcode_table_m1x1;
-     }},
     {"operand fetches keep the speed of the last placement until the next jump",
      "a change of the FastROM bit applies to the next fetch",
      [] {

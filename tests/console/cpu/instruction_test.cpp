@@ -327,6 +327,17 @@ TEST_F(Cpu, WidthSwitching) {
     EXPECT_EQ(cpu_registers.x, 0x34);
     EXPECT_EQ(cpu_internals.opcode_table, &opcode_table_m0x1);
 
+    // PLP in emulation mode keeps M and X set whatever it pulls: PHP pushes them set and a
+    // following CLC, XCE enters native mode with 8-bit registers.
+    load({0x28, 0x08, 0x18, 0xFB}, false, false, true);
+    cpu_registers.s = 0x1F0;
+    poke(0x1F1, 0x00);
+    steps(2);
+    EXPECT_EQ(console_memory.ram[0x1F1] & (P_M | P_X), P_M | P_X);
+    steps(2);
+    EXPECT_EQ(cpu_registers.p & (P_E | P_M | P_X), P_M | P_X);
+    EXPECT_EQ(cpu_internals.opcode_table, &opcode_table_m1x1);
+
     // REP/SEP reach the unpacked flags too.
     load({0xE2, 0xC3, 0xC2, 0x41});
     steps(1);
