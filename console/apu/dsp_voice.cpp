@@ -29,6 +29,7 @@ static void brr_decode_samples(const std::uint8_t* data, int shift, std::int32_t
         p2 = p1;
         p1 = s;
     };
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
         // The signed nibbles, high first.
         decode(static_cast<std::int8_t>(bytes[j]) >> 4, 2 * j);
