@@ -43,12 +43,12 @@ static OpcodeHandler hook_handler = nullptr;
     return value;
 }
 
+[[gnu::always_inline]] static inline uint16_t read_word(uint32_t address);
+
 [[gnu::always_inline]] static inline uint16_t fetch_bus16() {
-    const uint32_t address = cpu_internals.pb_base + current_pc();
-    const uint8_t low = bus_get_byte(address);
-    const uint8_t high = bus_get_byte(address + 1);
+    const uint16_t value = read_word(cpu_internals.pb_base + current_pc());
     cpu_state.pc_ptr += 2;
-    return static_cast<uint16_t>(low | (high << 8));
+    return value;
 }
 
 // ---- data access ----
