@@ -53,6 +53,18 @@ static OpcodeHandler hook_handler = nullptr;
 
 // ---- data access ----
 
+// A word across a block edge or in a register area, save RAM or an unmapped block.
+[[gnu::noinline]] static uint16_t read_word_slow(uint32_t address) {
+    const uint8_t low = bus_get_byte(address);
+    const uint8_t high = bus_get_byte(address + 1);
+    return static_cast<uint16_t>(low | (high << 8));
+}
+
+[[gnu::noinline]] static void write_word_slow(uint32_t address, uint16_t value) {
+    bus_set_byte(static_cast<uint8_t>(value), address);
+    bus_set_byte(static_cast<uint8_t>(value >> 8), address + 1);
+}
+
 // Both bytes of a word in one host-pointer block: the two bus accesses with one map look-up.
 [[gnu::always_inline]] static inline uint16_t read_word(uint32_t address) {
     const uint32_t block = (address >> 12) & 0xFFF;
@@ -63,9 +75,7 @@ static OpcodeHandler hook_handler = nullptr;
         const uint8_t* byte = reinterpret_cast<const uint8_t*>(entry) + (address & 0xFFFF);
         return static_cast<uint16_t>(byte[0] | (byte[1] << 8));
     }
-    const uint8_t low = bus_get_byte(address);
-    const uint8_t high = bus_get_byte(address + 1);
-    return static_cast<uint16_t>(low | (high << 8));
+    return read_word_slow(address);
 }
 
 [[gnu::always_inline]] static inline uint32_t read_long(uint32_t address) {
@@ -86,8 +96,7 @@ static OpcodeHandler hook_handler = nullptr;
         byte[1] = static_cast<uint8_t>(value >> 8);
         return;
     }
-    bus_set_byte(static_cast<uint8_t>(value), address);
-    bus_set_byte(static_cast<uint8_t>(value >> 8), address + 1);
+    write_word_slow(address, value);
 }
 
 // The stack lives in bank 0; a pull reads at the plain sums S + 1 and S + 2.
