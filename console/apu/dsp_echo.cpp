@@ -2,6 +2,9 @@
 
 #include "console/apu/dsp.h"
 
+#include <algorithm>
+#include <cstring>
+
 // Products and sums wrap in 32 bits and divisions truncate toward zero; ring entries are not
 // clamped, only the output is.
 void sound_echo_output(const std::int32_t* mix, const std::int32_t* echo_input, std::int16_t* out) {
@@ -38,24 +41,62 @@ void sound_echo_output(const std::int32_t* mix, const std::int32_t* echo_input, 
     std::uint32_t* newest = history + 16;
     std::int32_t* ring = si.echo_ring;
 
-    for (int i = 0; i < SOUND_BLOCK_SAMPLES; ++i) {
-        const int c = i & 1;
-        const std::int32_t e = ring[position];
-        std::int32_t y = e;
-        if (!bypass) {
-            newest[0] = static_cast<std::uint32_t>(e);
-            const std::uint32_t sum = taps[0] * newest[0] + taps[1] * newest[-2] +
-                                      taps[2] * newest[-4] + taps[3] * newest[-6] +
-                                      taps[4] * newest[-8] + taps[5] * newest[-10] +
-                                      taps[6] * newest[-12] + taps[7] * newest[-14];
-            y = static_cast<std::int32_t>(sum) / 128;
-            ++newest;
+    if (ring_length >= SOUND_BLOCK_SAMPLES) {
+        // The block reads each ring entry once, before it writes it, so all reads can come first
+        // and each step runs over the whole block.
+        const int first = std::min(SOUND_BLOCK_SAMPLES, ring_length - position);
+        const int rest = SOUND_BLOCK_SAMPLES - first;
+        std::memcpy(newest, ring + position, first * sizeof *ring);
+        std::memcpy(newest + first, ring, rest * sizeof *ring);
+        std::int32_t filtered[SOUND_BLOCK_SAMPLES];
+        if (bypass) {
+            std::memcpy(filtered, newest, sizeof filtered);
+        } else {
+            for (int i = 0; i < SOUND_BLOCK_SAMPLES; ++i) {
+                const std::uint32_t* h = newest + i;
+                const std::uint32_t sum = taps[0] * h[0] + taps[1] * h[-2] + taps[2] * h[-4] +
+                                          taps[3] * h[-6] + taps[4] * h[-8] + taps[5] * h[-10] +
+                                          taps[6] * h[-12] + taps[7] * h[-14];
+                filtered[i] = static_cast<std::int32_t>(sum) / 128;
+            }
+            newest += SOUND_BLOCK_SAMPLES;
         }
-        ring[position] = wrap_add(wrap_mul(feedback, y) / 128, echo_input[i]);
-        const std::int32_t value =
-            wrap_add(wrap_mul(main_volume[c], mix[i]), wrap_mul(echo_volume[c], y)) / 128;
-        out[i] = clamp16(value);
-        if (++position >= ring_length) position = 0;
+        std::int32_t written[SOUND_BLOCK_SAMPLES];
+        for (int i = 0; i < SOUND_BLOCK_SAMPLES; ++i)
+            written[i] = wrap_add(wrap_mul(feedback, filtered[i]) / 128, echo_input[i]);
+        std::memcpy(ring + position, written, first * sizeof *ring);
+        std::memcpy(ring, written + first, rest * sizeof *ring);
+        for (int i = 0; i < SOUND_BLOCK_SAMPLES; i += 2) {
+            out[i] = clamp16(
+                wrap_add(wrap_mul(main_volume[0], mix[i]), wrap_mul(echo_volume[0], filtered[i])) /
+                128);
+            out[i + 1] = clamp16(wrap_add(wrap_mul(main_volume[1], mix[i + 1]),
+                                          wrap_mul(echo_volume[1], filtered[i + 1])) /
+                                 128);
+        }
+        position += SOUND_BLOCK_SAMPLES;
+        if (position >= ring_length) position -= ring_length;
+    } else {
+        // A ring shorter than a block reads entries the same block wrote.
+        for (int i = 0; i < SOUND_BLOCK_SAMPLES; ++i) {
+            const int c = i & 1;
+            const std::int32_t e = ring[position];
+            std::int32_t y = e;
+            if (!bypass) {
+                newest[0] = static_cast<std::uint32_t>(e);
+                const std::uint32_t sum = taps[0] * newest[0] + taps[1] * newest[-2] +
+                                          taps[2] * newest[-4] + taps[3] * newest[-6] +
+                                          taps[4] * newest[-8] + taps[5] * newest[-10] +
+                                          taps[6] * newest[-12] + taps[7] * newest[-14];
+                y = static_cast<std::int32_t>(sum) / 128;
+                ++newest;
+            }
+            ring[position] = wrap_add(wrap_mul(feedback, y) / 128, echo_input[i]);
+            const std::int32_t value =
+                wrap_add(wrap_mul(main_volume[c], mix[i]), wrap_mul(echo_volume[c], y)) / 128;
+            out[i] = clamp16(value);
+            if (++position >= ring_length) position = 0;
+        }
     }
     if (!bypass) {
         const std::uint32_t used = static_cast<std::uint32_t>(newest - (history + 16));
