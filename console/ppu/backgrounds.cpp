@@ -20,42 +20,62 @@ static inline const uint8_t* tile_pixels(const TileCursor& cursor) {
     return cursor.pixels;
 }
 
-static void plot_tile(const uint8_t* pixels, uint32_t tile, uint32_t offset, uint32_t row_offset,
-                      uint32_t lines) {
-    RenderState& rs = render_state;
-    ScreenPixel* target = rs.target;
-    const uint16_t* colours = rs.palette_ptr;
-    const uint32_t flag = rs.math_flag;
-    const bool h_flip = tile & 0x4000;
-    const bool v_flip = tile & 0x8000;
-    uint32_t r = row_offset >> 3;
-    for (uint32_t n = 0; n < lines; ++n, ++r, offset += rs.pixel_pitch) {
+// Writes the opaque pixels of one tile row: pixel k of the row lands at dst[k] (or dst[7 - k]
+// when flipped). Branch-free, so random tile data costs no mispredictions.
+template <bool h_flip>
+static inline void plot_row8(ScreenPixel* dst, const uint8_t* row, const uint16_t* colours,
+                             uint32_t flag) {
+#pragma GCC unroll 8
+    for (uint32_t x = 0; x < 8; ++x) {
+        const uint8_t p = row[h_flip ? 7 - x : x];
+        const uint16_t colour = uint16_t(colours[p] | flag);
+        dst[x] = p ? colour : dst[x];
+    }
+}
+
+template <bool h_flip>
+static void plot_rows(const uint8_t* pixels, bool v_flip, ScreenPixel* target, uint32_t pitch,
+                      const uint16_t* colours, uint32_t flag, uint32_t r, uint32_t lines) {
+    for (uint32_t n = 0; n < lines; ++n, ++r, target += pitch) {
         const uint8_t* row = pixels + ((v_flip ? 7 - (r & 7) : (r & 7)) << 3);
         uint64_t packed;
         std::memcpy(&packed, row, 8);
         if (packed == 0) continue; // a transparent row
-        for (uint32_t x = 0; x < 8; ++x) {
-            uint8_t p = row[h_flip ? 7 - x : x];
-            if (p) target[uint32_t(offset + x)] = uint16_t(colours[p] | flag);
-        }
+        plot_row8<h_flip>(target, row, colours, flag);
     }
+}
+
+static void plot_tile(const uint8_t* pixels, uint32_t tile, uint32_t offset, uint32_t row_offset,
+                      uint32_t lines) {
+    const RenderState& rs = render_state;
+    ScreenPixel* target = rs.target + offset;
+    const bool v_flip = tile & 0x8000;
+    if (tile & 0x4000)
+        plot_rows<true>(pixels, v_flip, target, rs.pixel_pitch, rs.palette_ptr, rs.math_flag,
+                        row_offset >> 3, lines);
+    else
+        plot_rows<false>(pixels, v_flip, target, rs.pixel_pitch, rs.palette_ptr, rs.math_flag,
+                         row_offset >> 3, lines);
 }
 
 static void plot_clipped_tile(const uint8_t* pixels, uint32_t tile, uint32_t offset, uint32_t first,
                               uint32_t count, uint32_t row_offset, uint32_t lines) {
-    RenderState& rs = render_state;
+    const RenderState& rs = render_state;
     ScreenPixel* target = rs.target;
     const uint16_t* colours = rs.palette_ptr;
     const uint32_t flag = rs.math_flag;
+    const uint32_t pitch = rs.pixel_pitch;
     const bool h_flip = tile & 0x4000;
     const bool v_flip = tile & 0x8000;
     const uint32_t end = first + count > 8 ? 8 : first + count;
     uint32_t r = row_offset >> 3;
-    for (uint32_t n = 0; n < lines; ++n, ++r, offset += rs.pixel_pitch) {
+    for (uint32_t n = 0; n < lines; ++n, ++r, offset += pitch) {
         const uint8_t* row = pixels + ((v_flip ? 7 - (r & 7) : (r & 7)) << 3);
         for (uint32_t x = first; x < end; ++x) {
-            uint8_t p = row[h_flip ? 7 - x : x];
-            if (p) target[uint32_t(offset + x)] = uint16_t(colours[p] | flag);
+            const uint8_t p = row[h_flip ? 7 - x : x];
+            const uint16_t colour = uint16_t(colours[p] | flag);
+            ScreenPixel& out = target[uint32_t(offset + x)];
+            out = p ? colour : out;
         }
     }
 }

@@ -1,5 +1,7 @@
 // Sprites: the four priority lists and their drawing with the depth test.
 
+#include <cstring>
+
 #include "console/ppu/layers.h"
 
 // (small, large) sizes in pixels by obj_size_select; 6 and 7 act as 5.
@@ -55,29 +57,35 @@ static inline const uint8_t* sprite_row(const uint8_t* pixels, uint32_t tile, ui
 template <uint32_t scale, bool tall>
 static void plot_sprite_tile(const uint8_t* pixels, uint32_t tile, uint32_t offset, uint32_t first,
                              uint32_t count, uint32_t row_offset, uint32_t lines) {
-    RenderState& rs = render_state;
+    const RenderState& rs = render_state;
     ScreenPixel* target = rs.target;
     uint8_t* depth = rs.depth_buffer;
     const uint16_t* colours = rs.palette_ptr;
     const uint32_t flag = rs.math_flag;
+    const uint32_t pitch = rs.pixel_pitch;
     const uint8_t z = rs.sprite_depth;
     const bool h_flip = tile & 0x4000;
     const uint32_t end = first + count > 8 ? 8 : first + count;
     uint32_t r = row_offset >> 3;
-    for (uint32_t n = 0; n < lines; ++n, ++r, offset += rs.pixel_pitch) {
+    for (uint32_t n = 0; n < lines; ++n, ++r, offset += pitch) {
         const uint8_t* row = sprite_row(pixels, tile, r);
+        uint64_t packed;
+        std::memcpy(&packed, row, 8);
+        if (packed == 0) continue; // a transparent row
+            // branch-free: random sprite data would mispredict on every pixel
+#pragma GCC unroll 8
         for (uint32_t x = first; x < end; ++x) {
             const uint8_t p = row[h_flip ? 7 - x : x];
-            if (!p) continue;
             const uint32_t pos = uint32_t(offset + x * scale);
-            if (depth[pos] >= z) continue;
-            depth[pos] = z;
+            const bool on = p != 0 && depth[pos] < z;
+            depth[pos] = on ? z : depth[pos];
             const uint16_t colour = uint16_t(colours[p] | flag);
-            target[pos] = colour;
-            if (scale == 2) target[pos + 1] = colour;
+            target[pos] = on ? colour : target[pos];
+            if (scale == 2) target[pos + 1] = on ? colour : target[pos + 1];
             if (tall) {
-                target[pos + FRAME_ROW_PIXELS] = colour;
-                target[pos + FRAME_ROW_PIXELS + 1] = colour;
+                target[pos + FRAME_ROW_PIXELS] = on ? colour : target[pos + FRAME_ROW_PIXELS];
+                target[pos + FRAME_ROW_PIXELS + 1] =
+                    on ? colour : target[pos + FRAME_ROW_PIXELS + 1];
             }
         }
     }

@@ -26,8 +26,6 @@ struct ColumnSet {
 
 static uint32_t colour_spread[65536];
 static uint8_t brightness_rows[16][32];
-static uint32_t saturate_mask8[8];
-static uint32_t saturate_mask4[8];
 
 const uint32_t* colour_spread_table() {
     return colour_spread;
@@ -49,18 +47,6 @@ void gfx_build_colour_tables() {
             brightness_rows[b][c] = uint8_t((c * b * 2 + 15) / 30); // floor(c*b/15 + 0.5)
     for (uint32_t p = 0; p < 65536; ++p)
         colour_spread[p] = ((p & 0xF800) << 5) | ((p & 0x7C0) << 2) | (p & 31);
-    for (uint32_t i = 0; i < 8; ++i) {
-        uint32_t m8 = 0;
-        uint32_t m4 = 0;
-        for (uint32_t k = 0; k < 3; ++k) {
-            if (i & (1u << k)) {
-                m8 |= 0xFFu << (8 * k);
-                m4 |= 0x0Fu << (8 * k);
-            }
-        }
-        saturate_mask8[i] = m8;
-        saturate_mask4[i] = m4;
-    }
     if (!render_state.brightness_row)
         render_state.brightness_row = brightness_rows[ppu_state.brightness & 15];
 }
@@ -332,46 +318,59 @@ void compute_clip_windows() {
 
 // ---- colour math ----
 
-static inline uint32_t carry_index8(uint32_t v) {
-    return ((v >> 21) & 1) << 2 | ((v >> 13) & 1) << 1 | ((v >> 5) & 1);
+// Channels spread into byte lanes (the colour_spread layout): red bits 16-20, green 8-12, blue 0-4.
+static inline uint32_t spread_of(uint32_t p) {
+    return ((p & 0xF800) << 5) | ((p & 0x7C0) << 2) | (p & 31);
 }
 
-static inline uint32_t carry_index4(uint32_t v) {
-    return ((v >> 20) & 1) << 2 | ((v >> 12) & 1) << 1 | ((v >> 4) & 1);
+static inline uint32_t pack_spread(uint32_t v) {
+    return ((v >> 5) & 0xF800) | ((v >> 2) & 0x7C0) | (v & 31);
 }
 
-static inline uint16_t pack_spread(uint32_t v) {
-    return uint16_t(((v >> 5) & 0xF800) | ((v >> 2) & 0x7C0) | (v & 31));
+// One lane mask per carry bit: lanes whose bit `bit` is set become `fill`, the others 0.
+static inline uint32_t lane_mask(uint32_t v, uint32_t bit, uint32_t fill) {
+    return ((v >> bit) & 0x010101) * fill;
 }
 
-static inline uint16_t math_pixel(uint16_t m, uint16_t s, bool subtract, bool half) {
-    const uint32_t sm = colour_spread[m];
-    const uint32_t ss = colour_spread[s];
-    const bool halve = half && !(s & SCREEN_PIXEL_MATH);
-    uint32_t v;
-    if (!subtract) {
-        v = sm + ss;
-        if (halve)
-            v >>= 1;
-        else
-            v |= saturate_mask8[carry_index8(v)];
-    } else {
-        v = (sm | 0x202020) - ss;
-        if (halve) {
-            v >>= 1;
-            v &= saturate_mask4[carry_index4(v)];
+// Math on the flagged main pixels of [from, to). The per-pixel choices (flag, halving against a
+// sub pixel that is the fixed colour) are selects, so the loop has no branches.
+template <bool subtract, bool half>
+static void colour_math_span(ScreenPixel* main_row, const ScreenPixel* sub_row, uint32_t from,
+                             uint32_t to) {
+    for (uint32_t x = from; x < to; ++x) {
+        const uint32_t m = main_row[x];
+        const uint32_t s = sub_row[x];
+        const uint32_t sm = spread_of(m);
+        const uint32_t ss = spread_of(s);
+        uint32_t full, halved;
+        if (!subtract) {
+            const uint32_t v = sm + ss;
+            full = v | lane_mask(v, 5, 0xFF);
+            halved = v >> 1;
         } else {
-            v &= saturate_mask8[carry_index8(v)];
+            const uint32_t v = (sm | 0x202020) - ss;
+            full = v & lane_mask(v, 5, 0xFF);
+            const uint32_t h = v >> 1;
+            halved = h & lane_mask(h, 4, 0x0F);
         }
+        const uint32_t v = (half && !(s & SCREEN_PIXEL_MATH)) ? halved : full;
+        const uint32_t out = pack_spread(v);
+        main_row[x] = ScreenPixel((m & SCREEN_PIXEL_MATH) ? out : m);
     }
-    return pack_spread(v);
 }
 
 static void colour_math_row(ScreenPixel* main_row, const ScreenPixel* sub_row, uint32_t from,
                             uint32_t to, bool subtract, bool half) {
-    for (uint32_t x = from; x < to; ++x) {
-        uint16_t m = main_row[x];
-        if (m & SCREEN_PIXEL_MATH) main_row[x] = math_pixel(m, sub_row[x], subtract, half);
+    if (subtract) {
+        if (half)
+            colour_math_span<true, true>(main_row, sub_row, from, to);
+        else
+            colour_math_span<true, false>(main_row, sub_row, from, to);
+    } else {
+        if (half)
+            colour_math_span<false, true>(main_row, sub_row, from, to);
+        else
+            colour_math_span<false, false>(main_row, sub_row, from, to);
     }
 }
 
