@@ -318,45 +318,76 @@ void compute_clip_windows() {
 
 // ---- colour math ----
 
+// The helpers below take a pixel as uint32_t or four pixels as a Pixels4 vector.
+typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+typedef uint16_t Screen4 __attribute__((vector_size(8)));
+
 // Channels spread into byte lanes (the colour_spread layout): red bits 16-20, green 8-12, blue 0-4.
-static inline uint32_t spread_of(uint32_t p) {
+template <typename V>
+static inline V spread_of(V p) {
     return ((p & 0xF800) << 5) | ((p & 0x7C0) << 2) | (p & 31);
 }
 
-static inline uint32_t pack_spread(uint32_t v) {
+template <typename V>
+static inline V pack_spread(V v) {
     return ((v >> 5) & 0xF800) | ((v >> 2) & 0x7C0) | (v & 31);
 }
 
 // One lane mask per carry bit: lanes whose bit `bit` is set become `fill`, the others 0.
-static inline uint32_t lane_mask(uint32_t v, uint32_t bit, uint32_t fill) {
+template <typename V>
+static inline V lane_mask(V v, uint32_t bit, uint32_t fill) {
     return ((v >> bit) & 0x010101) * fill;
 }
 
-// Math on the flagged main pixels of [from, to). The per-pixel choices (flag, halving against a
-// sub pixel that is the fixed colour) are selects, so the loop has no branches.
+// All ones where the pixel carries the math flag, else 0.
+template <typename V>
+static inline V flag_mask(V p) {
+    return ((p >> 5) & 1) * 0xFFFFFFFFu;
+}
+
+// Math on main pixels m against sub pixels s; unflagged main pixels come back unchanged. A sub
+// pixel without the flag (the fixed colour) is never halved against. No branches.
+template <bool subtract, bool half, typename V>
+static inline V math_of(V m, V s) {
+    const V sm = spread_of(m);
+    const V ss = spread_of(s);
+    V full, halved;
+    if (!subtract) {
+        const V v = sm + ss;
+        full = v | lane_mask(v, 5, 0xFF);
+        halved = v >> 1;
+    } else {
+        const V v = (sm | 0x202020) - ss;
+        full = v & lane_mask(v, 5, 0xFF);
+        const V h = v >> 1;
+        halved = h & lane_mask(h, 4, 0x0F);
+    }
+    V v = full;
+    if (half) {
+        const V keep = flag_mask(s);
+        v = (full & keep) | (halved & ~keep);
+    }
+    const V on = flag_mask(m);
+    return (pack_spread(v) & on) | (m & ~on);
+}
+
+// Math on the flagged main pixels of [from, to), four at a time.
 template <bool subtract, bool half>
 static void colour_math_span(ScreenPixel* main_row, const ScreenPixel* sub_row, uint32_t from,
                              uint32_t to) {
-    for (uint32_t x = from; x < to; ++x) {
-        const uint32_t m = main_row[x];
-        const uint32_t s = sub_row[x];
-        const uint32_t sm = spread_of(m);
-        const uint32_t ss = spread_of(s);
-        uint32_t full, halved;
-        if (!subtract) {
-            const uint32_t v = sm + ss;
-            full = v | lane_mask(v, 5, 0xFF);
-            halved = v >> 1;
-        } else {
-            const uint32_t v = (sm | 0x202020) - ss;
-            full = v & lane_mask(v, 5, 0xFF);
-            const uint32_t h = v >> 1;
-            halved = h & lane_mask(h, 4, 0x0F);
-        }
-        const uint32_t v = (half && !(s & SCREEN_PIXEL_MATH)) ? halved : full;
-        const uint32_t out = pack_spread(v);
-        main_row[x] = ScreenPixel((m & SCREEN_PIXEL_MATH) ? out : m);
+    uint32_t x = from;
+    for (; x + 4 <= to; x += 4) {
+        Screen4 m16, s16;
+        std::memcpy(&m16, main_row + x, sizeof m16);
+        std::memcpy(&s16, sub_row + x, sizeof s16);
+        const Pixels4 out = math_of<subtract, half>(__builtin_convertvector(m16, Pixels4),
+                                                    __builtin_convertvector(s16, Pixels4));
+        const Screen4 out16 = __builtin_convertvector(out, Screen4);
+        std::memcpy(main_row + x, &out16, sizeof out16);
     }
+    for (; x < to; ++x)
+        main_row[x] =
+            ScreenPixel(math_of<subtract, half>(uint32_t(main_row[x]), uint32_t(sub_row[x])));
 }
 
 static void colour_math_row(ScreenPixel* main_row, const ScreenPixel* sub_row, uint32_t from,
