@@ -9,10 +9,7 @@
 
 // Holds the sound lock for a scope.
 struct SoundLockGuard {
-    SoundLockGuard() { SoundLock.lock(); }
-    ~SoundLockGuard() { SoundLock.unlock(); }
-    SoundLockGuard(const SoundLockGuard&) = delete;
-    SoundLockGuard& operator=(const SoundLockGuard&) = delete;
+    std::lock_guard<std::mutex> hold{SoundLock};
 };
 
 // Idle skip: cycles jump to next_event and the sound CPU is caught up to it.
