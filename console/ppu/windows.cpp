@@ -318,10 +318,6 @@ void compute_clip_windows() {
 
 // ---- colour math ----
 
-// The helpers below take a pixel as uint32_t or four pixels as a Pixels4 vector.
-typedef uint32_t Pixels4 __attribute__((vector_size(16)));
-typedef uint16_t Screen4 __attribute__((vector_size(8)));
-
 // Channels spread into byte lanes (the colour_spread layout): red bits 16-20, green 8-12, blue 0-4.
 template <typename V>
 static inline V spread_of(V p) {
@@ -333,16 +329,18 @@ static inline V pack_spread(V v) {
     return ((v >> 5) & 0xF800) | ((v >> 2) & 0x7C0) | (v & 31);
 }
 
-// One lane mask per carry bit: lanes whose bit `bit` is set become `fill`, the others 0.
+// One lane mask per carry bit: lanes whose bit `bit` is set get their low `width` bits set, the
+// others 0 (shift and subtract: no vector multiply on plain SSE2).
 template <typename V>
-static inline V lane_mask(V v, uint32_t bit, uint32_t fill) {
-    return ((v >> bit) & 0x010101) * fill;
+static inline V lane_mask(V v, uint32_t bit, uint32_t width) {
+    const V c = (v >> bit) & 0x010101;
+    return (c << width) - c;
 }
 
 // All ones where the pixel carries the math flag, else 0.
 template <typename V>
 static inline V flag_mask(V p) {
-    return ((p >> 5) & 1) * 0xFFFFFFFFu;
+    return 0u - ((p >> 5) & 1);
 }
 
 // Math on main pixels m against sub pixels s; unflagged main pixels come back unchanged. A sub
@@ -354,13 +352,13 @@ static inline V math_of(V m, V s) {
     V full, halved;
     if (!subtract) {
         const V v = sm + ss;
-        full = v | lane_mask(v, 5, 0xFF);
+        full = v | lane_mask(v, 5, 8);
         halved = v >> 1;
     } else {
         const V v = (sm | 0x202020) - ss;
-        full = v & lane_mask(v, 5, 0xFF);
+        full = v & lane_mask(v, 5, 8);
         const V h = v >> 1;
-        halved = h & lane_mask(h, 4, 0x0F);
+        halved = h & lane_mask(h, 4, 4);
     }
     V v = full;
     if (half) {
@@ -371,19 +369,52 @@ static inline V math_of(V m, V s) {
     return (pack_spread(v) & on) | (m & ~on);
 }
 
-// Math on the flagged main pixels of [from, to), four at a time.
+typedef uint16_t Screen8 __attribute__((vector_size(16)));
+typedef int16_t Signed8 __attribute__((vector_size(16)));
+
+// One channel of eight pixels (values 0-31); `halve` is all ones where the sum or difference is
+// halved. Signed lanes so the compares are plain SSE2 ones.
+template <bool subtract, bool half>
+static inline Signed8 channel_math8(Signed8 a, Signed8 b, Signed8 halve) {
+    Signed8 full;
+    if (!subtract) {
+        const Signed8 sum = a + b;
+        const Signed8 over = sum > 31;
+        full = (sum & ~over) | (over & 31);
+        if (!half) return full;
+        return ((sum >> 1) & halve) | (full & ~halve);
+    }
+    full = (a - b) & ~(a < b);
+    if (!half) return full;
+    return ((full >> 1) & halve) | (full & ~halve);
+}
+
+// Eight pixels at a time on the channels in place (red 11-15, green 6-10, blue 0-4); the same
+// results as math_of.
+template <bool subtract, bool half>
+static inline Screen8 math_of8(Screen8 m, Screen8 s) {
+    const Signed8 mr = Signed8(m >> 11), mg = Signed8((m >> 6) & 31), mb = Signed8(m & 31);
+    const Signed8 sr = Signed8(s >> 11), sg = Signed8((s >> 6) & 31), sb = Signed8(s & 31);
+    const Signed8 halve = Signed8((s & uint16_t(SCREEN_PIXEL_MATH)) == 0);
+    const Screen8 r = Screen8(channel_math8<subtract, half>(mr, sr, halve));
+    const Screen8 g = Screen8(channel_math8<subtract, half>(mg, sg, halve));
+    const Screen8 b = Screen8(channel_math8<subtract, half>(mb, sb, halve));
+    const Screen8 out = (r << 11) | (g << 6) | b;
+    const Screen8 on = Screen8((m & uint16_t(SCREEN_PIXEL_MATH)) != 0);
+    return (out & on) | (m & ~on);
+}
+
+// Math on the flagged main pixels of [from, to), eight at a time.
 template <bool subtract, bool half>
 static void colour_math_span(ScreenPixel* main_row, const ScreenPixel* sub_row, uint32_t from,
                              uint32_t to) {
     uint32_t x = from;
-    for (; x + 4 <= to; x += 4) {
-        Screen4 m16, s16;
-        std::memcpy(&m16, main_row + x, sizeof m16);
-        std::memcpy(&s16, sub_row + x, sizeof s16);
-        const Pixels4 out = math_of<subtract, half>(__builtin_convertvector(m16, Pixels4),
-                                                    __builtin_convertvector(s16, Pixels4));
-        const Screen4 out16 = __builtin_convertvector(out, Screen4);
-        std::memcpy(main_row + x, &out16, sizeof out16);
+    for (; x + 8 <= to; x += 8) {
+        Screen8 m, s;
+        std::memcpy(&m, main_row + x, sizeof m);
+        std::memcpy(&s, sub_row + x, sizeof s);
+        const Screen8 out = math_of8<subtract, half>(m, s);
+        std::memcpy(main_row + x, &out, sizeof out);
     }
     for (; x < to; ++x)
         main_row[x] =
