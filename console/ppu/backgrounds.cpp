@@ -25,12 +25,9 @@ static inline const uint8_t* tile_pixels(const TileCursor& cursor) {
 template <bool h_flip>
 static inline void plot_row8(ScreenPixel* dst, const uint8_t* row, const uint16_t* colours,
                              uint32_t flag) {
-#pragma GCC unroll 8
-    for (uint32_t x = 0; x < 8; ++x) {
-        const uint8_t p = row[h_flip ? 7 - x : x];
-        const uint16_t colour = uint16_t(colours[p] | flag);
-        dst[x] = p ? colour : dst[x];
-    }
+    const Index8 p = row_indices<h_flip>(row);
+    const Pixel8 on = Pixel8(opaque_lanes(p));
+    store_pixels8(dst, (row_colours(p, colours, flag) & on) | (load_pixels8(dst) & ~on));
 }
 
 template <bool h_flip>

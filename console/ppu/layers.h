@@ -2,6 +2,7 @@
 // Private helpers shared by the layer drawers (backgrounds, sprites, windows, mode 7).
 
 #include <cstdint>
+#include <cstring>
 
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
@@ -71,3 +72,43 @@ int compare_u32(const void* a, const void* b);
 // Colour tables of the windows/colour-math code, used by the tests.
 const uint32_t* colour_spread_table();
 const uint8_t* brightness_table_row(uint32_t brightness);
+
+// ---- eight-pixel tile rows ----
+
+typedef uint16_t Pixel8 __attribute__((vector_size(16)));
+typedef int8_t Index8 __attribute__((vector_size(8)));
+typedef int16_t Mask8 __attribute__((vector_size(16)));
+
+// The eight colour indices of a tile row, left to right on the screen.
+template <bool h_flip>
+inline Index8 row_indices(const uint8_t* row) {
+    uint64_t packed;
+    std::memcpy(&packed, row, 8);
+    if (h_flip) packed = __builtin_bswap64(packed);
+    Index8 v;
+    std::memcpy(&v, &packed, 8);
+    return v;
+}
+
+// The colours of eight indices with `flag` ORed in.
+inline Pixel8 row_colours(Index8 p, const uint16_t* colours, uint32_t flag) {
+    const Pixel8 c = {colours[uint8_t(p[0])], colours[uint8_t(p[1])], colours[uint8_t(p[2])],
+                      colours[uint8_t(p[3])], colours[uint8_t(p[4])], colours[uint8_t(p[5])],
+                      colours[uint8_t(p[6])], colours[uint8_t(p[7])]};
+    return c | uint16_t(flag);
+}
+
+// All ones in the 16-bit lanes whose index is opaque (non-zero).
+inline Mask8 opaque_lanes(Index8 p) {
+    return __builtin_convertvector(p != 0, Mask8);
+}
+
+inline Pixel8 load_pixels8(const uint16_t* p) {
+    Pixel8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store_pixels8(uint16_t* p, Pixel8 v) {
+    std::memcpy(p, &v, sizeof v);
+}
