@@ -254,9 +254,8 @@ static void sound_render_voice(int voice, bool modulated, bool feeds_next, std::
     };
 
     // Sample voices at their own pitch: the crossing is worked out every frame and chosen without
-    // a branch, as crossings come at irregular frames.
-    if (!modulated && !noise) {
-        const bool glides = step < 0x10000;
+    // a branch, as crossings come at irregular frames. One loop for each pair of invariants.
+    const auto run = [&]<bool glides, bool feeds>() {
         for (int f = 0; f < SOUND_BLOCK_FRAMES; ++f) {
             accumulator += rate;
             if (accumulator >= 0x10000) {
@@ -291,7 +290,7 @@ static void sound_render_voice(int voice, bool modulated, bool feeds_next, std::
                 ahead = sound_enter_block(ch, m, position, next);
             }
 
-            if (glides) {
+            if constexpr (glides) {
                 const std::int64_t d = static_cast<std::int64_t>(ahead) - next;
                 const std::int32_t crossed =
                     static_cast<std::int16_t>(next + (d * fraction) / 65536);
@@ -309,11 +308,19 @@ static void sound_render_voice(int voice, bool modulated, bool feeds_next, std::
             out_l = (left * current) / 128;
             out_r = (right * current) / 128;
 
-            if (feeds_next) sound_modulation[f] = level * current;
+            if constexpr (feeds) sound_modulation[f] = level * current;
             out[2 * f] += out_l;
             out[2 * f + 1] += out_r;
         }
         store();
+    };
+    if (!modulated && !noise) {
+        if (step < 0x10000)
+            feeds_next ? run.template operator()<true, true>()
+                       : run.template operator()<true, false>();
+        else
+            feeds_next ? run.template operator()<false, true>()
+                       : run.template operator()<false, false>();
         return;
     }
 
