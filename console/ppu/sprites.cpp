@@ -91,9 +91,44 @@ static void plot_sprite_tile(const uint8_t* pixels, uint32_t tile, uint32_t offs
     }
 }
 
+typedef uint8_t Depth8 __attribute__((vector_size(8)));
+
+// Whole 8-pixel rows at one screen pixel per tile pixel: depth test and writes on eight lanes.
+template <bool h_flip>
+static void plot_sprite_rows8(const uint8_t* pixels, uint32_t tile, uint32_t offset,
+                              uint32_t row_offset, uint32_t lines) {
+    const RenderState& rs = render_state;
+    const uint16_t* colours = rs.palette_ptr;
+    const uint32_t flag = rs.math_flag;
+    const uint32_t pitch = rs.pixel_pitch;
+    const Depth8 z = Depth8{} + rs.sprite_depth;
+    ScreenPixel* target = rs.target + offset;
+    uint8_t* depth = rs.depth_buffer + offset;
+    uint32_t r = row_offset >> 3;
+    for (uint32_t n = 0; n < lines; ++n, ++r, target += pitch, depth += pitch) {
+        const uint8_t* row = sprite_row(pixels, tile, r);
+        uint64_t packed;
+        std::memcpy(&packed, row, 8);
+        if (packed == 0) continue; // a transparent row
+        const Index8 p = row_indices<h_flip>(row);
+        Depth8 d;
+        std::memcpy(&d, depth, sizeof d);
+        const Index8 on = (p != 0) & (d < z);
+        const Depth8 on_bytes = Depth8(on);
+        d = (z & on_bytes) | (d & ~on_bytes);
+        std::memcpy(depth, &d, sizeof d);
+        const Pixel8 on16 = Pixel8(__builtin_convertvector(on, Mask8));
+        store_pixels8(target,
+                      (row_colours(p, colours, flag) & on16) | (load_pixels8(target) & ~on16));
+    }
+}
+
 static void plot_tile_z(const uint8_t* pixels, uint32_t tile, uint32_t offset, uint32_t row_offset,
                         uint32_t lines) {
-    plot_sprite_tile<1, false>(pixels, tile, offset, 0, 8, row_offset, lines);
+    if (tile & 0x4000)
+        plot_sprite_rows8<true>(pixels, tile, offset, row_offset, lines);
+    else
+        plot_sprite_rows8<false>(pixels, tile, offset, row_offset, lines);
 }
 
 static void plot_clipped_tile_z(const uint8_t* pixels, uint32_t tile, uint32_t offset,
