@@ -27,7 +27,7 @@ static inline void plot_row8(ScreenPixel* dst, const uint8_t* row, const uint16_
                              uint32_t flag) {
     const Index8 p = row_indices<h_flip>(row);
     const Pixel8 on = Pixel8(opaque_lanes(p));
-    store_pixels8(dst, (row_colours(p, colours, flag) & on) | (load_pixels8(dst) & ~on));
+    store_pixels8(dst, (row_colours<h_flip>(row, colours, flag) & on) | (load_pixels8(dst) & ~on));
 }
 
 template <bool h_flip>

@@ -90,11 +90,12 @@ inline Index8 row_indices(const uint8_t* row) {
     return v;
 }
 
-// The colours of eight indices with `flag` ORed in.
-inline Pixel8 row_colours(Index8 p, const uint16_t* colours, uint32_t flag) {
-    const Pixel8 c = {colours[uint8_t(p[0])], colours[uint8_t(p[1])], colours[uint8_t(p[2])],
-                      colours[uint8_t(p[3])], colours[uint8_t(p[4])], colours[uint8_t(p[5])],
-                      colours[uint8_t(p[6])], colours[uint8_t(p[7])]};
+// The colours of a tile row's eight pixels (the order of row_indices) with `flag` ORed in. The
+// indices are read from memory: picking them out of a register costs more.
+template <bool h_flip>
+inline Pixel8 row_colours(const uint8_t* row, const uint16_t* colours, uint32_t flag) {
+    auto at = [row, colours](uint32_t x) { return colours[row[h_flip ? 7 - x : x]]; };
+    const Pixel8 c = {at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)};
     return c | uint16_t(flag);
 }
 

@@ -118,8 +118,8 @@ static void plot_sprite_rows8(const uint8_t* pixels, uint32_t tile, uint32_t off
         d = (z & on_bytes) | (d & ~on_bytes);
         std::memcpy(depth, &d, sizeof d);
         const Pixel8 on16 = Pixel8(__builtin_convertvector(on, Mask8));
-        store_pixels8(target,
-                      (row_colours(p, colours, flag) & on16) | (load_pixels8(target) & ~on16));
+        store_pixels8(target, (row_colours<h_flip>(row, colours, flag) & on16) |
+                                  (load_pixels8(target) & ~on16));
     }
 }
 
