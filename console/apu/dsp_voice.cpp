@@ -253,8 +253,8 @@ static void sound_render_voice(int voice, bool modulated, bool feeds_next, std::
             std::memset(sound_modulation + f, 0, (SOUND_BLOCK_FRAMES - f) * sizeof(std::int32_t));
     };
 
-    // Sample voices at their own pitch: the crossing is worked out every frame and chosen without
-    // a branch, as crossings come at irregular frames. One loop for each pair of invariants.
+    // Sample voices at their own pitch, one loop for each pair of invariants. Below one sample per
+    // frame the voice glides between crossings; from one sample up every frame crosses.
     const auto run = [&]<bool glides, bool feeds>() {
         for (int f = 0; f < SOUND_BLOCK_FRAMES; ++f) {
             accumulator += rate;
@@ -274,14 +274,23 @@ static void sound_render_voice(int voice, bool modulated, bool feeds_next, std::
             }
 
             fraction += step;
+            if constexpr (glides) {
+                if (fraction < 0x10000) {
+                    const std::int32_t v = current + glide;
+                    current = v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+                    if constexpr (feeds) sound_modulation[f] = level * current;
+                    out[2 * f] += (left * current) / 128;
+                    out[2 * f + 1] += (right * current) / 128;
+                    continue;
+                }
+            }
+            // A crossing.
             const std::uint32_t k = fraction >> 16;
             fraction &= 0xFFFF;
             position += k;
             std::int32_t ahead;
             if (position < 16) {
                 ahead = ch.decoded[position];
-            } else if (k == 0) {
-                ahead = next; // played out, between crossings
             } else if (position >= 0xFFFFFF) {
                 current = next;
                 end(f);
@@ -292,14 +301,9 @@ static void sound_render_voice(int voice, bool modulated, bool feeds_next, std::
 
             if constexpr (glides) {
                 const std::int64_t d = static_cast<std::int64_t>(ahead) - next;
-                const std::int32_t crossed =
-                    static_cast<std::int16_t>(next + (d * fraction) / 65536);
-                const std::int32_t crossed_glide = static_cast<std::int32_t>((d * step) / 65536);
-                const std::int32_t v = current + glide;
-                const std::int32_t between = v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
-                current = k ? crossed : between;
-                glide = k ? crossed_glide : glide;
-                next = k ? ahead : next;
+                current = static_cast<std::int16_t>(next + (d * fraction) / 65536);
+                glide = static_cast<std::int32_t>((d * step) / 65536);
+                next = ahead;
             } else {
                 current = next;
                 next = ahead;
