@@ -25,9 +25,9 @@ static inline const uint8_t* tile_pixels(const TileCursor& cursor) {
 template <bool h_flip>
 static inline void plot_row8(ScreenPixel* dst, const uint8_t* row, const uint16_t* colours,
                              uint32_t flag) {
-    const Index8 p = row_indices<h_flip>(row);
-    const Pixel8 on = Pixel8(opaque_lanes(p));
-    store_pixels8(dst, (row_colours<h_flip>(row, colours, flag) & on) | (load_pixels8(dst) & ~on));
+    const Pixel8 keep = zero_lanes(row_indices<h_flip>(row));
+    store_pixels8(dst,
+                  blend_pixels8(row_colours<h_flip>(row, colours, flag), load_pixels8(dst), keep));
 }
 
 template <bool h_flip>

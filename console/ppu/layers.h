@@ -76,8 +76,7 @@ const uint8_t* brightness_table_row(uint32_t brightness);
 // ---- eight-pixel tile rows ----
 
 typedef uint16_t Pixel8 __attribute__((vector_size(16)));
-typedef int8_t Index8 __attribute__((vector_size(8)));
-typedef int16_t Mask8 __attribute__((vector_size(16)));
+typedef uint8_t Index8 __attribute__((vector_size(8)));
 
 // The eight colour indices of a tile row, left to right on the screen.
 template <bool h_flip>
@@ -99,9 +98,14 @@ inline Pixel8 row_colours(const uint8_t* row, const uint16_t* colours, uint32_t 
     return c | uint16_t(flag);
 }
 
-// All ones in the 16-bit lanes whose index is opaque (non-zero).
-inline Mask8 opaque_lanes(Index8 p) {
-    return __builtin_convertvector(p != 0, Mask8);
+// All ones in the 16-bit lanes whose byte is 0 (a transparent index, a lane not written).
+inline Pixel8 zero_lanes(Index8 bytes) {
+    return Pixel8(__builtin_convertvector(bytes, Pixel8) == 0);
+}
+
+// `colours` where `keep` is 0, the old pixels where it is all ones.
+inline Pixel8 blend_pixels8(Pixel8 colours, Pixel8 old, Pixel8 keep) {
+    return (old & keep) | (colours & ~keep);
 }
 
 inline Pixel8 load_pixels8(const uint16_t* p) {

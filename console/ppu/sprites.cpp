@@ -113,13 +113,11 @@ static void plot_sprite_rows8(const uint8_t* pixels, uint32_t tile, uint32_t off
         const Index8 p = row_indices<h_flip>(row);
         Depth8 d;
         std::memcpy(&d, depth, sizeof d);
-        const Index8 on = (p != 0) & (d < z);
-        const Depth8 on_bytes = Depth8(on);
-        d = (z & on_bytes) | (d & ~on_bytes);
+        const Index8 on = Index8((p != 0) & (d < z));
+        d = (z & on) | (d & ~on);
         std::memcpy(depth, &d, sizeof d);
-        const Pixel8 on16 = Pixel8(__builtin_convertvector(on, Mask8));
-        store_pixels8(target, (row_colours<h_flip>(row, colours, flag) & on16) |
-                                  (load_pixels8(target) & ~on16));
+        store_pixels8(target, blend_pixels8(row_colours<h_flip>(row, colours, flag),
+                                            load_pixels8(target), zero_lanes(on)));
     }
 }
 
