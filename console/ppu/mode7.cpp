@@ -92,7 +92,9 @@ static void mode7_walk(ScreenPixel* buffer, uint32_t layer, Keep keep, Index ind
                 } else {
                     continue;
                 }
-                if (keep(p)) row[x] = uint16_t(colours[index(p)] | flag);
+                // a select, not a branch: random plane data would mispredict
+                const uint16_t colour = uint16_t(colours[index(p)] | flag);
+                row[x] = keep(p) ? colour : row[x];
             }
         }
     }
