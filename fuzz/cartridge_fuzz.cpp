@@ -110,8 +110,8 @@ std::vector<uint8_t> SeedProgram() {
     };
 }
 
-std::vector<uint8_t> Seed(uint8_t mode, uint8_t map_mode, uint8_t country) {
-    std::vector<uint8_t> seed{mode};
+std::vector<uint8_t> StartInput(uint8_t mode, uint8_t map_mode, uint8_t country) {
+    std::vector<uint8_t> start{mode};
     std::vector<uint8_t> header(kHeaderBytes, 0);
     std::memcpy(&header[0x00], "01FUZZ", 6);
     std::memcpy(&header[0x10], "CARTRIDGE FUZZ       ", 21);
@@ -129,9 +129,9 @@ std::vector<uint8_t> Seed(uint8_t mode, uint8_t map_mode, uint8_t country) {
     }
     header[0x4C] = 0x00;
     header[0x4D] = 0x80;
-    seed.insert(seed.end(), header.begin(), header.end());
-    seed.insert(seed.end(), code.begin(), code.end());
-    return seed;
+    start.insert(start.end(), header.begin(), header.end());
+    start.insert(start.end(), code.begin(), code.end());
+    return start;
 }
 
 void WriteSeeds(const std::string& folder) {
@@ -139,17 +139,17 @@ void WriteSeeds(const std::string& folder) {
         const char* name;
         std::vector<uint8_t> bytes;
     } seeds[] = {
-        {"lorom-32k", Seed(2 << 2 | 2, 0x20, 0x01)},
-        {"lorom-1m-pal", Seed(16 << 2 | 2, 0x20, 0x02)},
-        {"hirom-64k", Seed(5 << 2 | 3, 0x21, 0x01)},
-        {"hirom-4m", Seed(25 << 2 | 3, 0x21, 0x01)},
-        {"copier-32k", Seed(3 << 2 | 2, 0x20, 0x01)},
-        {"unverified-3m", Seed(22 << 2, 0x20, 0x01)},
+        {"lorom-32k", StartInput(2 << 2 | 2, 0x20, 0x01)},
+        {"lorom-1m-pal", StartInput(16 << 2 | 2, 0x20, 0x02)},
+        {"hirom-64k", StartInput(5 << 2 | 3, 0x21, 0x01)},
+        {"hirom-4m", StartInput(25 << 2 | 3, 0x21, 0x01)},
+        {"copier-32k", StartInput(3 << 2 | 2, 0x20, 0x01)},
+        {"unverified-3m", StartInput(22 << 2, 0x20, 0x01)},
     };
-    for (const auto& seed : seeds) {
-        const std::string path = folder + "/" + seed.name;
+    for (const auto& start : seeds) {
+        const std::string path = folder + "/" + start.name;
         if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(seed.bytes.data(), 1, seed.bytes.size(), f);
+            std::fwrite(start.bytes.data(), 1, start.bytes.size(), f);
             std::fclose(f);
         }
     }

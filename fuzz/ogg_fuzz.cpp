@@ -109,11 +109,11 @@ void WriteSeeds(const std::string& folder) {
         {"mono-48k.ogg", Encode(1, 48000, 2400, 5)},
         {"stereo-44k.ogg", Encode(2, 44100, 2400, 6)},
     };
-    for (const auto& seed : seeds) {
-        if (seed.bytes.empty()) continue;
-        const std::string path = folder + "/" + seed.name;
+    for (const auto& start : seeds) {
+        if (start.bytes.empty()) continue;
+        const std::string path = folder + "/" + start.name;
         if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(seed.bytes.data(), 1, seed.bytes.size(), f);
+            std::fwrite(start.bytes.data(), 1, start.bytes.size(), f);
             std::fclose(f);
         }
     }

@@ -206,10 +206,10 @@ namespace {
 // Random images of awkward sizes and random bytes: loading never fails unsafely, and a frame of
 // whatever code they hold stays inside the console's memory (checked under the sanitizers).
 TEST(Cartridge, RandomImagesLoadAndRunSafely) {
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
     };
     const size_t sizes[] = {0x2000, 0x2200, 0x8000, 0x8200, 0x10000, 0x10200, 0x12345, 0x40000};
     for (int round = 0; round < 100; ++round) {

@@ -169,8 +169,8 @@ TEST_F(RendererTest, LatchedScrollAndMatrix) {
 // flush after every line: both pictures must be the same.
 class DeferredDrawingTest : public RendererTest {
 protected:
-    void build_scene(uint32_t seed) {
-        std::mt19937 random(seed);
+    void build_scene(uint32_t scene_number) {
+        std::mt19937 random(scene_number);
         for (uint8_t& b : m_vram)
             b = uint8_t(random());
         ppu_reset();
@@ -228,9 +228,9 @@ protected:
         }
     }
 
-    std::vector<ScreenPixel> run(uint32_t seed, bool flush_every_line) {
-        build_scene(seed);
-        std::mt19937 random(seed * 31 + 1);
+    std::vector<ScreenPixel> run(uint32_t scene_number, bool flush_every_line) {
+        build_scene(scene_number);
+        std::mt19937 random(scene_number * 31 + 1);
         ppu_start_frame();
         for (uint32_t v = 1; v <= 224; ++v) {
             if (random() % 4 == 0) random_change(random);
@@ -246,16 +246,16 @@ protected:
 };
 
 TEST_F(DeferredDrawingTest, LazyDrawingEqualsDrawingEveryLine) {
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
-        std::vector<ScreenPixel> lazy = run(seed, false);
-        std::vector<ScreenPixel> eager = run(seed, true);
+    for (uint32_t scene_number = 1; scene_number <= 12; ++scene_number) {
+        std::vector<ScreenPixel> lazy = run(scene_number, false);
+        std::vector<ScreenPixel> eager = run(scene_number, true);
         ASSERT_EQ(lazy.size(), eager.size());
         uint32_t first_difference = 0;
         while (first_difference < lazy.size() && lazy[first_difference] == eager[first_difference])
             ++first_difference;
         EXPECT_EQ(first_difference, lazy.size())
-            << "seed " << seed << ": first difference at line " << first_difference / 256
-            << " column " << first_difference % 256;
+            << "scene_number " << scene_number << ": first difference at line "
+            << first_difference / 256 << " column " << first_difference % 256;
     }
 }
 
