@@ -52,12 +52,73 @@ void CloseDecoder(SoundEntry& entry) {
     entry.arena.shrink_to_fit();
 }
 
+// Walks the Ogg pages from the start up to the end of the second packet and checks that it is a
+// Vorbis comment header whose vendor length, comment count and comment lengths all fit in the
+// packet: the decoder trusts them as signed numbers and would write outside its memory.
+// `need` gets the decoder memory the header's strings and list take.
+bool CommentHeaderFits(const uint8_t* bytes, size_t length, size_t& need) {
+    std::vector<uint8_t> packet;
+    int finished = 0;  // packets that ended so far
+    bool open = false; // the packet continues onto the next page
+    bool done = false;
+    size_t pos = 0;
+    while (!done) {
+        if (length - pos < 27 || std::memcmp(bytes + pos, "OggS", 4) != 0) return false;
+        const size_t segments = bytes[pos + 26];
+        if (segments == 0 || length - pos - 27 < segments) return false;
+        if (open && (bytes[pos + 5] & 1) == 0) return false;
+        const uint8_t* table = bytes + pos + 27;
+        pos += 27 + segments;
+        for (size_t s = 0; s < segments && !done; ++s) {
+            const size_t lace = table[s];
+            const size_t take = std::min(lace, length - pos);
+            if (finished == 1) packet.insert(packet.end(), bytes + pos, bytes + pos + take);
+            pos += take;
+            open = lace == 255;
+            // A cut-off page ends the packet where the bytes end.
+            if (take < lace || (!open && ++finished == 2)) done = true;
+        }
+    }
+    const size_t n = packet.size();
+    if (n < 7 || packet[0] != 3 || std::memcmp(packet.data() + 1, "vorbis", 6) != 0) return false;
+    size_t at = 7;
+    auto read32 = [&](size_t& value) {
+        if (n - at < 4) return false;
+        value = size_t(packet[at]) | size_t(packet[at + 1]) << 8 | size_t(packet[at + 2]) << 16 |
+                size_t(packet[at + 3]) << 24;
+        at += 4;
+        return value <= INT32_MAX;
+    };
+    auto round8 = [](size_t size) { return (size + 7) & ~size_t(7); };
+    size_t vendor = 0, count = 0;
+    if (!read32(vendor) || vendor > n - at) return false;
+    at += vendor;
+    if (!read32(count) || count > (n - at) / 4) return false;
+    need = round8(vendor + 1) + round8(count * sizeof(char*));
+    for (size_t i = 0; i < count; ++i) {
+        size_t comment = 0;
+        if (!read32(comment) || comment > n - at) return false;
+        at += comment;
+        need += round8(comment + 1);
+    }
+    return true;
+}
+
 // A decoder working in memory of its own (grown until the stream's setup fits), so that a
-// stream failing half-way never leaves anything allocated behind.
+// stream failing half-way never leaves anything allocated behind. The first size holds the
+// whole comment header: the decoder cannot fail cleanly while it reads the comment list.
 stb_vorbis* OpenVorbis(const uint8_t* bytes, size_t length, std::vector<char>& arena, int& error) {
     error = VORBIS_unexpected_eof;
     if (bytes == nullptr || length == 0 || length > INT_MAX) return nullptr;
-    for (size_t size = size_t(256) << 10; size <= size_t(32) << 20; size *= 2) {
+    size_t need = 0;
+    if (!CommentHeaderFits(bytes, length, need)) {
+        error = VORBIS_invalid_setup;
+        return nullptr;
+    }
+    size_t first = size_t(256) << 10;
+    while (first < need + (size_t(64) << 10))
+        first *= 2;
+    for (size_t size = first; size <= size_t(32) << 20; size *= 2) {
         arena.resize(size);
         stb_vorbis_alloc alloc{arena.data(), static_cast<int>(size)};
         stb_vorbis* decoder =

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
-// A sine of `frames` frames per channel at the given rate, encoded as Ogg Vorbis.
+// A sine of `frames` frames per channel at the given rate, encoded as Ogg Vorbis, with
+// `comments` in its comment header.
 inline std::vector<uint8_t> MakeOgg(int channels, long rate, int frames, float amplitude = 0.3f,
-                                    float hertz = 440.0f) {
+                                    float hertz = 440.0f,
+                                    const std::vector<std::string>& comments = {}) {
     std::vector<uint8_t> out;
     vorbis_info vi;
     vorbis_info_init(&vi);
@@ -26,6 +28,8 @@ inline std::vector<uint8_t> MakeOgg(int channels, long rate, int frames, float a
     }
     vorbis_comment vc;
     vorbis_comment_init(&vc);
+    for (const std::string& c : comments)
+        vorbis_comment_add(&vc, c.c_str());
     vorbis_dsp_state vd;
     vorbis_block vb;
     vorbis_analysis_init(&vd, &vi);
