@@ -63,6 +63,10 @@ void memory_free() {
     cpu_state.pc_base_ptr = nullptr;
     cpu_state.opcode_ptr = nullptr;
     cpu_state.idle_loop_address = nullptr;
+    dma_reset();
+    ppu_derived.hdma_mask = 0;
+    // Back to the state before a first reset: run_frame waits for machine_reset.
+    cpu_internals.opcode_table = nullptr;
     (void)printable_header_string(nullptr);
 }
 

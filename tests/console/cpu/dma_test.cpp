@@ -720,3 +720,32 @@ TEST(DmaBounds, ResetAndRandomChannelValues) {
 }
 
 } // namespace
+
+// A game with H-DMA running mid-frame, then fresh memory and an image that is refused: the next
+// frame must not touch the freed memory (the old channels' pointers) and leaves the machine idle.
+TEST(DmaBounds, RefusedImageAfterAnHdmaGameRunsNothing) {
+    boot();
+    std::vector<uint8_t> table = {0xFF}; // 127 lines, one byte each
+    for (int i = 0; i < 127; ++i)
+        table.push_back(uint8_t(0xA0 + i));
+    std::memcpy(ram() + 0x3000, table.data(), table.size());
+    set_wram_address(0x4000);
+    set_channel(1, 0x00, 0x80, 0x7E3000, 0);
+    console_memory.reg_shadow[0x420C] = 0x02;
+    at_line_start(10);
+    ASSERT_EQ(hdma_writes_per_line(20).size(), 20u);
+    ASSERT_EQ(ppu_derived.hdma_mask, 0x02);
+
+    ASSERT_TRUE(memory_init());
+    const std::vector<uint8_t> refused(100, 0);
+    ASSERT_EQ(load_rom(nullptr, refused.data(), refused.size()), -1);
+    const uint32_t line = cpu_state.v_counter;
+    const int32_t cycles = cpu_state.cycles;
+    EXPECT_TRUE(run_frame());
+    EXPECT_EQ(cpu_state.v_counter, line);
+    EXPECT_EQ(cpu_state.cycles, cycles);
+    EXPECT_EQ(ppu_derived.hdma_mask, 0);
+    EXPECT_EQ(dma_channels[1].a_bank, 0xFF);
+    for (uint32_t i = 0; i < 0x20000; ++i)
+        ASSERT_EQ(ram()[i], 0) << i;
+}
