@@ -14,12 +14,6 @@ static const uint8_t layer_depth[8][4] = {
 
 // ---- plotters ----
 
-static inline const uint8_t* tile_pixels(const TileCursor& cursor) {
-    if (render_state.tile_state && render_state.tile_state[cursor.slot] == TILE_BLANK)
-        return nullptr;
-    return cursor.pixels;
-}
-
 // Writes the opaque pixels of one tile row: pixel k of the row lands at dst[k] (or dst[7 - k]
 // when flipped). Branch-free, so random tile data costs no mispredictions.
 template <bool h_flip>
@@ -91,25 +85,19 @@ static void draw_large_pixel(const uint8_t* pixels, uint32_t tile, uint32_t offs
 }
 
 void draw_tile_bg(uint32_t tile, uint32_t offset, uint32_t row_offset, uint32_t lines) {
-    TileCursor cursor;
-    select_tile(&cursor, tile);
-    if (const uint8_t* pixels = tile_pixels(cursor))
+    if (const uint8_t* pixels = fetch_tile(tile))
         plot_tile(pixels, tile, offset, row_offset, lines);
 }
 
 void draw_clipped_tile_bg(uint32_t tile, uint32_t offset, uint32_t first, uint32_t count,
                           uint32_t row_offset, uint32_t lines) {
-    TileCursor cursor;
-    select_tile(&cursor, tile);
-    if (const uint8_t* pixels = tile_pixels(cursor))
+    if (const uint8_t* pixels = fetch_tile(tile))
         plot_clipped_tile(pixels, tile, offset, first, count, row_offset, lines);
 }
 
 void draw_large_pixel_bg(uint32_t tile, uint32_t offset, uint32_t column, uint32_t width,
                          uint32_t row_offset, uint32_t lines) {
-    TileCursor cursor;
-    select_tile(&cursor, tile);
-    if (const uint8_t* pixels = tile_pixels(cursor))
+    if (const uint8_t* pixels = fetch_tile(tile))
         draw_large_pixel(pixels, tile, offset, column, width, row_offset, lines);
 }
 
@@ -221,6 +209,9 @@ static void draw_span(const MapScreens& m, uint32_t tile_row, const TileHalves& 
                       uint32_t line_offset, uint32_t row_offset, uint32_t lines, uint32_t priority,
                       uint8_t* met) {
     RenderState& rs = render_state;
+    // the usual plotters are called directly so they inline into the loop
+    const bool direct =
+        rs.tile_plotter == draw_tile_bg && rs.clipped_tile_plotter == draw_clipped_tile_bg;
     uint32_t x = left;
     while (x < right) {
         X &= x_mask;
@@ -232,10 +223,16 @@ static void draw_span(const MapScreens& m, uint32_t tile_row, const TileHalves& 
         if (entry_priority(entry) == priority) {
             const uint32_t tile = big ? wide_tile_word(entry, c, half) : entry;
             const uint32_t offset = line_offset + x - first;
-            if (first == 0 && count == 8)
+            if (direct) {
+                if (first == 0 && count == 8)
+                    draw_tile_bg(tile, offset, row_offset, lines);
+                else
+                    draw_clipped_tile_bg(tile, offset, first, count, row_offset, lines);
+            } else if (first == 0 && count == 8) {
                 rs.tile_plotter(tile, offset, row_offset, lines);
-            else
+            } else {
                 rs.clipped_tile_plotter(tile, offset, first, count, row_offset, lines);
+            }
         } else {
             *met = 1;
         }

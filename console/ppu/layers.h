@@ -48,6 +48,27 @@ inline uint8_t shadow_byte(uint32_t address) {
     return console_memory.reg_shadow[address & 0x7FFF];
 }
 
+// The cached pixels of a tile (converted when stale), nullptr when it is blank; sets the palette
+// for it. select_tile, inline for the tile loops.
+inline const uint8_t* fetch_tile(uint32_t tile) {
+    RenderState& rs = render_state;
+    uint32_t address = ((tile & 0x3FF) << rs.tile_shift) + rs.name_base;
+    if ((tile & 0x1FF) >= 256) address += rs.name_select;
+    const uint32_t slot = (address & 0xFFFF) >> rs.tile_shift;
+    uint8_t* pixels = rs.tile_cache + slot * 64;
+    uint8_t& state = rs.tile_state[slot];
+    if (state == TILE_STALE) state = convert_tile(pixels, slot << rs.tile_shift);
+    if (state == TILE_BLANK) return nullptr;
+    if (rs.direct_colour) {
+        if (ppu_derived.direct_colour_stale) gfx_build_direct_colour_maps();
+        rs.palette_ptr = rs.direct_colour_maps[(tile >> 10) & 7];
+    } else {
+        rs.palette_ptr = ppu_derived.screen_colours +
+                         (((tile >> 10) & rs.palette_mask) << rs.palette_shift) + rs.palette_base;
+    }
+    return pixels;
+}
+
 // Sign-extends a 13-bit value (bit 12 is the sign).
 inline int32_t sign_extend13(uint32_t v) {
     v &= 0x1FFF;

@@ -41,11 +41,7 @@ void gfx_setup_obj() {
 // ---- pixel writers: a pixel lands only where the depth byte is below the sprite's number ----
 
 static inline const uint8_t* sprite_tile(uint32_t tile) {
-    TileCursor cursor;
-    select_tile(&cursor, tile);
-    if (render_state.tile_state && render_state.tile_state[cursor.slot] == TILE_BLANK)
-        return nullptr;
-    return cursor.pixels;
+    return fetch_tile(tile);
 }
 
 static inline const uint8_t* sprite_row(const uint8_t* pixels, uint32_t tile, uint32_t r) {
