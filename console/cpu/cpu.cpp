@@ -1004,6 +1004,7 @@ static void op_wai_impl() {
 static void op_stp_impl() {
     cpu_state.pc_ptr = cpu_state.opcode_ptr;
     cpu_state.flags |= CPU_STOPPED;
+    cpu_break_run();
 }
 
 void cpu_execute_wdm() {

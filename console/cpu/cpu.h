@@ -94,6 +94,14 @@ extern CpuRegisters cpu_registers;
 extern CpuInternals cpu_internals;
 extern CpuState cpu_state;
 
+// The run loop executes instructions back to back while `cycles` stays below this limit (the next
+// event, the sound CPU's clock; any pending flag makes it the minimum). Whatever raises a flag,
+// moves `next_event` or wakes the sound CPU in the middle of an instruction calls cpu_break_run.
+extern int32_t cpu_run_limit;
+inline void cpu_break_run() {
+    cpu_run_limit = INT32_MIN;
+}
+
 // Chooses the opcode table from E, M and X of p (E set: M1X1).
 void cpu_choose_opcode_table();
 // Writes the unpacked C, Z, V and N into p / reads them back from p.

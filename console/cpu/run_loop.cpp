@@ -70,12 +70,41 @@ bool cpu_run_pass() {
     return run_pass();
 }
 
+int32_t cpu_run_limit = INT32_MIN;
+
+// The lowest cycle count at which a pass needs more than the instruction: a due line event, a due
+// sound-CPU catch-up or a pending flag.
+static inline int32_t compute_run_limit() {
+    const CpuState& c = cpu_state;
+    if (c.flags) return INT32_MIN;
+    int32_t limit = c.next_event;
+    if (apu_internal.apu_executing && apu_state.apu_cycles < limit) limit = apu_state.apu_cycles;
+    return limit;
+}
+
 bool run_frame() {
     SoundLockGuard lock;
     CpuState& c = cpu_state;
     // No memory or never reset (a cartridge that failed to load): nothing to run.
     if (!c.pc_ptr || !cpu_internals.opcode_table) return true;
-    while (run_pass()) {
+    // The passes of run_pass, with the sound, flag and event checks skipped while they cannot fire.
+    for (;;) {
+        apu_execute();
+        if (c.flags) {
+            deliver_interrupts();
+            if (c.flags & FRAME_END) break;
+        }
+        cpu_run_limit = compute_run_limit();
+        const uint8_t apu_was_executing = apu_internal.apu_executing;
+        const OpcodeTable* const* table = &cpu_internals.opcode_table;
+        do {
+            c.opcode_ptr = c.pc_ptr;
+            const uint8_t opcode = *c.pc_ptr++;
+            c.cycles += c.fetch_speed;
+            (*table)->handler[opcode]();
+            keep_pc_in_bank();
+        } while (c.cycles < cpu_run_limit && apu_internal.apu_executing == apu_was_executing);
+        if (c.cycles >= c.next_event) process_line_event();
     }
     cpu_registers.pc = static_cast<uint16_t>(c.pc_ptr - c.pc_base_ptr);
     cpu_pack_flags();
@@ -88,6 +117,7 @@ void raise_irq(uint8_t source) {
     cpu_state.irq_sources |= source;
     cpu_state.flags |= IRQ_PENDING;
     cpu_state.irq_countdown = 3;
+    cpu_break_run();
     if (cpu_state.waiting) {
         ++cpu_state.pc_ptr;
         cpu_state.waiting = 0;
@@ -188,6 +218,7 @@ void process_line_event() {
         break;
     }
     cpu_schedule_next_event(kind, previous);
+    cpu_break_run();
 }
 
 void cpu_skip_to_next_event() {
@@ -260,6 +291,7 @@ void machine_reset_locked() {
     cpu_internals.negative = 0;
     cpu_internals.overflow = 0;
     cpu_internals.cpu_executing = 1;
+    cpu_break_run();
     cpu_choose_opcode_table();
     ppu_reset();
     dma_reset();

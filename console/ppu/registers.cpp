@@ -384,6 +384,7 @@ static void write_nmitimen(uint8_t value) {
             cpu_state.flags |= NMI_PENDING;
             cpu_state.nmi_countdown = cpu_state.nmi_delay;
             cpu_state.nmi_triggered = 1;
+            cpu_break_run();
         }
     }
 }
@@ -585,6 +586,7 @@ void update_h_timer() {
         cpu_state.event_kind = HTIMER_BEFORE_HBLANK;
         cpu_state.next_event = p;
     }
+    cpu_break_run();
 }
 
 void read_joypads() {

@@ -295,3 +295,72 @@ TEST(RunLoop, RunawayProgramCounterWrapsInsideItsBank) {
 }
 
 } // namespace
+
+// The frame loop skips the per-pass checks between events; it must land exactly where the passes
+// do when the program moves the H timer, enables the NMI late and takes IRQs mid-frame.
+TEST(RunLoop, FrameLoopMatchesPassByPass) {
+    // Loop: CLI, then INX; LDA $4212 (an idle-loop read); BRA.
+    const std::initializer_list<uint8_t> program = {
+        0x58,             // CLI
+        0xE8,             // INX
+        0xAD, 0x12, 0x42, // LDA $4212
+        0x80, 0xFA,       // BRA to INX
+    };
+    // The IRQ handler moves the H timer ahead to 160 after an IRQ at 40, back to 40 after 160.
+    const std::initializer_list<uint8_t> irq = {
+        0xC8,             // INY
+        0xAD, 0x11, 0x42, // LDA $4211 (acknowledge)
+        0x98,             // TYA
+        0x4A,             // LSR A
+        0x90, 0x04,       // BCC to LDA #40
+        0xA9, 160,        // LDA #160
+        0x80, 0x02,       // BRA to STA
+        0xA9, 40,         // LDA #40
+        0x8D, 0x07, 0x42, // STA $4207
+        0x40,             // RTI
+    };
+    struct Snapshot {
+        int32_t cycles;
+        uint32_t v_counter;
+        uint16_t pc, x, y;
+        bool operator==(const Snapshot&) const = default;
+    };
+    uint8_t sound = 0;
+    auto start = [&] {
+        ASSERT_EQ(boot_program(program, {0xE8, 0x40}, irq), 0);
+        cpu_registers.x = cpu_registers.y = 0;
+        bus_set_byte(40, 0x004207);
+        bus_set_byte(0, 0x004208);
+        bus_set_byte(0x10, 0x004200);       // H timer only
+        apu_internal.apu_executing = sound; // a running sound CPU makes every pass stop
+    };
+    auto snapshot = [] {
+        return Snapshot{cpu_state.cycles, cpu_state.v_counter,
+                        static_cast<uint16_t>(cpu_state.pc_ptr - cpu_state.pc_base_ptr),
+                        cpu_registers.x, cpu_registers.y};
+    };
+    // {idle skip, sound CPU running}
+    const uint8_t cases[][2] = {{0, 0}, {1, 0}, {1, 1}};
+    for (const auto& [idle_skip, sound_on] : cases) {
+        emulator_settings.idle_skip = idle_skip;
+        sound = sound_on;
+        std::vector<Snapshot> by_frame, by_pass;
+        start();
+        for (int f = 0; f < 3; ++f) {
+            run_frame();
+            by_frame.push_back(snapshot());
+            if (f == 0) bus_set_byte(0x90, 0x004200); // NMI on as well
+        }
+        start();
+        for (int f = 0; f < 3; ++f) {
+            while (cpu_run_pass()) {
+            }
+            cpu_state.flags &= ~FRAME_END;
+            by_pass.push_back(snapshot());
+            if (f == 0) bus_set_byte(0x90, 0x004200);
+        }
+        EXPECT_TRUE(by_frame == by_pass) << int(idle_skip) << int(sound_on);
+        EXPECT_NE(by_frame.back().y, 0u) << int(idle_skip) << int(sound_on); // the IRQs did run
+    }
+    emulator_settings.idle_skip = 1;
+}
