@@ -7,21 +7,7 @@
 .segment "CODE"
 reset:
     PICTURE_START
-    REG8 BGMODE, $00
-    REG8 BG1SC, $04
-    REG8 BG12NBA, $01
-    REG8 VMAIN, $80
-    rep #$20
-    .a16
-    lda #$0400
-    sta VMADDL
-    ldx #1024
-    lda #$0001
-:   sta VMDATAL
-    dex
-    bne :-
-    lda #$1008
-    sta VMADDL
+    BG1_MODE0_TILE1
     ldx #8
     lda #$00FF
 :   sta VMDATAL
