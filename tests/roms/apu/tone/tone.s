@@ -11,26 +11,6 @@
 LAST = $3F
 PHASE = RESULT_DATA
 
-; DSP registers
-DSP_VOLL  = $00
-DSP_VOLR  = $01
-DSP_PL    = $02
-DSP_PH    = $03
-DSP_SRCN  = $04
-DSP_ADSR1 = $05
-DSP_GAIN  = $07
-DSP_MVOLL = $0C
-DSP_MVOLR = $1C
-DSP_EVOLL = $2C
-DSP_EVOLR = $3C
-DSP_KON   = $4C
-DSP_KOF   = $5C
-DSP_FLG   = $6C
-DSP_PMON  = $2D
-DSP_NON   = $3D
-DSP_EON   = $4D
-DSP_DIR   = $5D
-
 .segment "CODE"
 reset:
     START_NATIVE
