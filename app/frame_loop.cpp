@@ -1,5 +1,8 @@
 #include "app/app.h"
+#include "audio/audio.h"
+#include "game/game.h"
 #include "gfx/gfx.h"
+#include "input/input.h"
 #include "platform/platform.h"
 #include "platform/window/window.h"
 #include "ui/ui.h"
@@ -19,20 +22,8 @@ struct PointerState {
     float cursorTimer = kCursorHideSeconds;
 };
 
-PointerState g_pointer;
-bool g_quitPosted = false;
-
-float RepeatDelay() {
-    return g_frameLoopHooks.keyRepeatDelay ? g_frameLoopHooks.keyRepeatDelay() : 0.5f;
-}
-
-float RepeatPeriod() {
-    return g_frameLoopHooks.keyRepeatPeriod ? g_frameLoopHooks.keyRepeatPeriod() : 1.0f / 30.0f;
-}
-
-void ShowCursor(bool visible) {
-    if (g_cursorHooks.setVisible) g_cursorHooks.setVisible(visible);
-}
+PointerState s_pointer;
+bool s_quitPosted = false;
 
 // A client pixel (top-left origin) in canvas units (y up); false without a drawable area.
 bool CanvasPosition(int32_t x, int32_t y, Vec2& out) {
@@ -50,13 +41,11 @@ void Redraw() {
 }
 
 void ServiceAudioOutput() {
-    const FrameLoopHooks& h = g_frameLoopHooks;
-    if (!h.audioMixerReady || !h.audioMixerReady()) return;
-    const bool running = h.audioOutputRunning && h.audioOutputRunning();
-    if (!running) {
-        if (h.audioStartOutput && h.audioStartOutput()) DebugLog("Audio is available.");
-    } else if (h.audioOutputFailed && h.audioOutputFailed()) {
-        if (h.audioStopOutput) h.audioStopOutput();
+    if (!AudioReady) return;
+    if (!AudioAvailable) {
+        if (AudioTryStartOutput()) DebugLog("Audio is available.");
+    } else if (AudioOutputFailed()) {
+        AudioStopOutput();
         DebugLog("Audio is NOT available.");
     }
 }
@@ -64,17 +53,17 @@ void ServiceAudioOutput() {
 } // namespace
 
 void UpdateMouse(uint8_t buttonEvent, uint8_t held, uint32_t button, float dt) {
-    PointerState& p = g_pointer;
+    PointerState& p = s_pointer;
     if (dt <= 0.0f) {
         if (button != kNoButton &&
             (buttonEvent != p.buttonEvent || held != p.held || button != p.button)) {
             p.buttonEvent = buttonEvent;
             p.held = held;
             p.button = button;
-            p.repeatTimer = RepeatDelay();
+            p.repeatTimer = GetKeyRepeatDelay();
         }
         if (p.cursorTimer < kEpsilon) {
-            ShowCursor(true);
+            SetCursorVisible(true);
             p.cursorTimer = kCursorHideSeconds;
         }
         return;
@@ -82,29 +71,33 @@ void UpdateMouse(uint8_t buttonEvent, uint8_t held, uint32_t button, float dt) {
     if (p.held) {
         p.repeatTimer -= dt;
         int32_t x = 0, y = 0;
-        if (p.repeatTimer < kEpsilon && g_cursorHooks.position && g_cursorHooks.position(&x, &y)) {
+        if (p.repeatTimer < kEpsilon && g_mainWindow &&
+            GetCursorClientPosition(*g_mainWindow, x, y)) {
             Vec2 point;
             if (CanvasPosition(x, y, point)) SendMenuPointer(point, true, true);
-            p.repeatTimer += RepeatPeriod();
+            p.repeatTimer += GetKeyRepeatPeriod();
         }
     }
     if (p.cursorTimer >= kEpsilon) {
         p.cursorTimer -= dt;
-        if (p.cursorTimer < kEpsilon) ShowCursor(false);
+        if (p.cursorTimer < kEpsilon) SetCursorVisible(false);
     }
 }
 
 int MainWndProc(const WindowEvent& event) {
     switch (event.type) {
-    case WindowEventType::KeyMapChanged:
-        if (g_frameLoopHooks.buildKeyNames) g_frameLoopHooks.buildKeyNames();
-        break;
-    case WindowEventType::Close: g_quitPosted = true; break;
+    case WindowEventType::KeyMapChanged: BuildKeyNames(); break;
+    case WindowEventType::Close: s_quitPosted = true; break;
     case WindowEventType::SizeChanged:
         if (!g_renderer) break;
         if (g_mainWindow) {
-            uint32_t w, h;
-            g_mainWindow->GetRestoredSize(w, h); // keeps the restored size current
+            // The settings keep the last restored size, never a minimised window's 0 x 0.
+            uint32_t w = 0, h = 0;
+            g_mainWindow->GetRestoredSize(w, h);
+            if (!g_mainWindow->IsFullScreen() && w != 0 && h != 0) {
+                g_settings.clientWidth = w;
+                g_settings.clientHeight = h;
+            }
         }
         if (event.width < 1 || event.height < 1) {
             g_renderer->Resize(0, 0);
@@ -137,9 +130,7 @@ int MainWndProc(const WindowEvent& event) {
         break;
     }
     case WindowEventType::DeviceArrival:
-    case WindowEventType::DeviceRemoval:
-        if (g_frameLoopHooks.joystickScan) g_frameLoopHooks.joystickScan();
-        break;
+    case WindowEventType::DeviceRemoval: JoystickScan(); break;
     }
     return 0;
 }
@@ -148,11 +139,9 @@ bool RunFramePass() {
     if (g_renderer && g_renderer->windowWidth != 0 && g_renderer->windowHeight != 0) {
         g_framePeriod = GetFramePeriod();
         UpdateMouse(0, 0, kNoButton, g_framePeriod);
-        if (g_frameLoopHooks.joystickPoll && g_frameLoopHooks.joystickPoll() &&
-            g_frameLoopHooks.joystickScan) {
-            g_frameLoopHooks.joystickScan();
-        }
+        if (JoystickPoll(IsInGame(), g_framePeriod)) JoystickScan();
         if (UpdateMenus()) return false;
+        emulation_set_audible(IsInGame());
         g_renderer->BeginFrame();
         DrawMenus();
         ServiceAudioOutput();
@@ -168,8 +157,8 @@ bool RunFramePass() {
         while (PollWindowEvent(*g_mainWindow, event))
             MainWndProc(event);
     }
-    if (g_quitPosted) {
-        g_quitPosted = false;
+    if (s_quitPosted) {
+        s_quitPosted = false;
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "game/game.h"
 #include "platform/window/window.h"
 #include "ui/ui.h"
 
@@ -41,15 +42,7 @@ const std::vector<KeyAction>& MenuKeyTable() {
     return table;
 }
 
-// Key action of each pair of slots for key set 100; key set 101 adds 12.
-constexpr uint32_t kPairKeyAction[13] = {1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-
 } // namespace
-
-uint32_t KeyActionForSlot(uint32_t slot) {
-    if (slot >= kKeyboardSlots) return 0;
-    return kPairKeyAction[slot / 2] + (slot % 2 == 1 ? 12 : 0);
-}
 
 uint32_t MenuActionForKey(uint32_t virtualKey, uint32_t scanCode) {
     if (virtualKey == kVkEnter && (scanCode & kExtendedKey) != 0) virtualKey = kVkKeypadEnter;
@@ -97,13 +90,6 @@ void HandleKey(uint32_t virtualKey, uint32_t scanCode, bool pressed) {
     const uint32_t keyAction = KeyActionForSlot(slot);
     const uint32_t pad = keyAction <= 12 ? 0 : 1;
     const uint32_t joypadAction = keyAction <= 12 ? keyAction - 1 : keyAction - 13;
-    if (!g_frameLoopHooks.setJoypadButton) return;
-    // Before the second game's level has begun, its face buttons stand for Start (the level-entry
-    // hook releases it).
-    const bool levelEntered = g_frameLoopHooks.levelEntered && g_frameLoopHooks.levelEntered();
-    if (pressed && game == 1 && joypadAction >= 4 && joypadAction <= 7 && !levelEntered) {
-        g_frameLoopHooks.setJoypadButton(0, 12, true);
-    } else {
-        g_frameLoopHooks.setJoypadButton(pad, joypadAction, pressed);
-    }
+    if (!press_start_for_face_button(game, joypadAction, pressed))
+        set_joypad_button(pad, joypadAction, pressed);
 }

@@ -2,9 +2,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "audio/audio.h"
-#include "game/game.h"
-#include "input/input.h"
 
 int main(int argc, char** argv) {
     // Arguments arrive as UTF-8 bytes; empty ones are dropped.
@@ -19,9 +16,6 @@ int main(int argc, char** argv) {
         const int result = ParseCommandLine(static_cast<int>(options.size()), options.data());
         if (result != 0) return result;
     }
-    InstallAudioHooks();
-    InstallInputHooks();
-    install_game_hooks();
     const int result = AppInit(arguments);
     if (result == 0) {
         RunMainLoop();

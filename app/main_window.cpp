@@ -3,41 +3,28 @@
 #include "app/app.h"
 #include "gfx/gfx.h"
 #include "gfx/gl/gl.h"
+#include "input/input.h"
 #include "platform/platform.h"
 #include "platform/window/window.h"
 #include "ui/ui.h"
 
-FrameLoopHooks g_frameLoopHooks;
-CursorHooks g_cursorHooks;
 std::unique_ptr<Window> g_mainWindow;
 
 namespace {
 
-std::unique_ptr<_Renderer> g_glRenderer;
-bool g_keyboardsRegistered = false;
+std::unique_ptr<_Renderer> s_glRenderer;
+bool s_keyboardsRegistered = false;
 
-bool WindowIsFullScreen() {
-    return g_mainWindow && g_mainWindow->IsFullScreen();
-}
+// Controller reports go to the menus; a player slot changing hands pauses a running game.
+class MenuInputListener final : public InputListener {
+public:
+    void OnMenuAction(MenuAction action) override { SendMenuAction(action, true, 0); }
+    void OnPlayerDeviceChanged() override {
+        if (CurrentMenuId() == kGameMenu) SetMenu(kPauseMenu, true);
+    }
+};
 
-// The size to keep: the last restored one, never the 0 x 0 of a minimised window.
-bool WindowClientSize(uint32_t* width, uint32_t* height) {
-    if (!g_mainWindow) return false;
-    g_mainWindow->GetRestoredSize(*width, *height);
-    return *width != 0 && *height != 0;
-}
-
-void CursorVisible(bool visible) {
-    SetCursorVisible(visible);
-}
-
-bool CursorPosition(int32_t* x, int32_t* y) {
-    return g_mainWindow && GetCursorClientPosition(*g_mainWindow, *x, *y);
-}
-
-int CurrentLanguage() {
-    return GetLanguage();
-}
+MenuInputListener s_inputListener;
 
 } // namespace
 
@@ -53,11 +40,9 @@ float GetFramePeriod() {
 }
 
 int CreateMainWindow(bool firstStart) {
-    SetLanguageSource(CurrentLanguage);
-
     // A second window (tests) replaces the first; the renderer goes before its context.
     g_renderer = nullptr;
-    g_glRenderer.reset();
+    s_glRenderer.reset();
     g_mainWindow.reset();
 
     WindowOptions options;
@@ -65,14 +50,11 @@ int CreateMainWindow(bool firstStart) {
     options.height = g_settings.clientHeight;
     g_mainWindow = Window::Create(options);
     if (!g_mainWindow) return -1;
-    g_settingsSources.isFullScreen = WindowIsFullScreen;
-    g_settingsSources.clientSize = WindowClientSize;
-    g_cursorHooks.setVisible = CursorVisible;
-    g_cursorHooks.position = CursorPosition;
 
-    if (g_frameLoopHooks.joystickInit) g_frameLoopHooks.joystickInit();
+    SetInputListener(&s_inputListener);
+    JoystickInit();
 
-    g_glRenderer = std::make_unique<_Renderer>(g_mainWindow.get()); // becomes g_renderer
+    s_glRenderer = std::make_unique<_Renderer>(g_mainWindow.get()); // becomes g_renderer
     g_renderer->marginX = 0.025f;
     g_renderer->marginY = 0.025f;
     g_renderer->fullScreenField = &g_settings.fullScreen;
@@ -90,10 +72,10 @@ int CreateMainWindow(bool firstStart) {
     g_mainWindow->Show();
     g_mainWindow->SetFullScreen(fullScreen);
 
-    if (g_frameLoopHooks.buildKeyNames) g_frameLoopHooks.buildKeyNames();
-    if (!g_keyboardsRegistered) {
-        if (g_frameLoopHooks.registerKeyboards) g_frameLoopHooks.registerKeyboards();
-        g_keyboardsRegistered = true;
+    BuildKeyNames();
+    if (!s_keyboardsRegistered) {
+        RegisterKeyboards();
+        s_keyboardsRegistered = true;
         DebugLog("Keyboard is%savailable.", " ");
     }
     g_framePeriod = GetFramePeriod();

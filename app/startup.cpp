@@ -1,7 +1,9 @@
 #include "app/app.h"
+#include "audio/audio.h"
 #include "gfx/gfx.h"
 #include "platform/platform.h"
 #include "platform/window/window.h"
+#include "screens/screens.h"
 #include "ui/ui.h"
 
 bool frontendStarted = false;
@@ -41,13 +43,9 @@ int AppInit(const std::vector<std::string>& arguments) {
     FadeStartB(1.0f, 0.0f);
 
     // AudioInit, then MasterVolume = stored volume / 65536 clamped to [0, 1].
-    if (g_frameLoopHooks.audioInit) {
-        g_frameLoopHooks.audioInit();
-        if (g_frameLoopHooks.audioSetMasterVolume) {
-            g_frameLoopHooks.audioSetMasterVolume(static_cast<float>(g_settings.masterVolume) /
-                                                  65536.0f);
-        }
-    }
+    const int32_t audio = AudioInit();
+    if (!AudioReady) DebugLog("Audio mixer is not ready (%d).", audio);
+    AudioSetMasterVolume(static_cast<float>(g_settings.masterVolume) / 65536.0f);
 
     // Renderer resized to the window's client size.
     if (g_mainWindow && g_renderer) {
@@ -70,7 +68,7 @@ int AppInit(const std::vector<std::string>& arguments) {
 void AppShutdown() {
     SaveSettings();
     // Audio: clear the resubmit flag, release the output, mark the mixer not initialised.
-    if (g_frameLoopHooks.audioShutdown) g_frameLoopHooks.audioShutdown();
+    AudioShutdown();
     rw_path.clear();
     exec_path.clear();
     g_archiveIndex.clear();

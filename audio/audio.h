@@ -66,18 +66,19 @@ extern std::atomic<bool> MusicEnabled;
 extern std::atomic<bool> AudioReady;
 extern std::atomic<uint32_t> AudioSampleFormat;
 
-// What the mixer pulls besides its own sounds; every entry must be safe to call from the audio
-// thread. Null entries give nothing.
-struct AudioSources {
-    bool (*videoPlaying)() = nullptr;                // the museum's video widget plays
-    void (*pullVideo)(int16_t* frames) = nullptr;    // 1024 stereo frames
-    uint32_t (*currentScreen)() = nullptr;           // menu id
-    float (*transitionProgress)() = nullptr;         // 1.0 when no transition runs
-    void (*consoleSound)(int16_t* frames) = nullptr; // 1024 stereo frames from the sound DSP
+// A sound the mixer plays in place of the music and the console (the museum's video).
+class AudioStream {
+public:
+    virtual ~AudioStream() = default;
+    /** Audio thread: whether the stream plays now. */
+    virtual bool IsPlaying() = 0;
+    /** Audio thread: the next 1024 stereo frames. */
+    virtual void Pull(int16_t* frames) = 0;
 };
-extern AudioSources g_audioSources;
-// The menu manager and the sound DSP as sources (the video is plugged in by its player).
-void UseDefaultAudioSources();
+// Main thread: the stream to pull from (null for none). Returns once no pull of the previous
+// stream is under way, so the caller may then destroy it. Never call it while holding a lock
+// that the stream's Pull takes.
+void AudioSetVideoStream(AudioStream* stream);
 
 // Loads the lists and opens the first track: 0, or -1 / stb_vorbis's error code.
 int32_t AudioInit();
@@ -126,6 +127,3 @@ void AudioStopOutput();
 // Shutdown: stops a running output and marks the mixer not ready.
 void AudioShutdown();
 extern uint32_t AudioRetryPasses;
-
-// Installs the mixer and the output into the application's start-up and frame loop.
-void InstallAudioHooks();

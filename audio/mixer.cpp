@@ -7,11 +7,10 @@
 #include <cstring>
 #include <random>
 
-#include "app/app.h"
 #include "audio/audio.h"
-#include "console/apu/apu.h"
+#include "game/game.h"
 #include "platform/platform.h"
-#include "ui/ui.h"
+#include "store/store.h"
 
 const SoundDef kMusicList[2] = {
     {"audio\\tovik\\%s", "theme.ogg"},
@@ -34,13 +33,15 @@ std::atomic<float> MasterVolume{0.5f};
 std::atomic<bool> MusicEnabled{false};
 std::atomic<bool> AudioReady{false};
 std::atomic<uint32_t> AudioSampleFormat{Int16};
-AudioSources g_audioSources;
 
 namespace {
 
-uint32_t g_voiceIds = 0;
+uint32_t s_voiceIds = 0;
 // The entry whose track played last: a reshuffle never starts with it again.
-uint32_t g_lastTrack = ~0u;
+uint32_t s_lastTrack = ~0u;
+// The video's sound; the lock is held for each pull.
+std::mutex s_videoMutex;
+AudioStream* s_videoStream = nullptr;
 
 // Effects longer than this are refused rather than decoded into memory.
 constexpr uint32_t kMaxEffectFrames = kAudioRate * 300;
@@ -166,14 +167,6 @@ bool DecodeEffect(const uint8_t* bytes, size_t length, std::vector<int16_t>& fra
     return ok && !frames.empty();
 }
 
-uint32_t MenuScreen() {
-    return CurrentMenuId();
-}
-
-void ConsoleSound(int16_t* frames) {
-    sound_mix_samples(frames);
-}
-
 int32_t Gain() {
     return static_cast<int32_t>(MasterVolume.load(std::memory_order_relaxed) * 256.0f);
 }
@@ -214,10 +207,9 @@ SoundEntry& SoundEntry::operator=(SoundEntry&& other) noexcept {
     return *this;
 }
 
-void UseDefaultAudioSources() {
-    g_audioSources.currentScreen = MenuScreen;
-    g_audioSources.transitionProgress = MenuTransitionProgress;
-    g_audioSources.consoleSound = ConsoleSound;
+void AudioSetVideoStream(AudioStream* stream) {
+    std::lock_guard<std::mutex> lock(s_videoMutex);
+    s_videoStream = stream;
 }
 
 void AudioRelease() {
@@ -278,8 +270,8 @@ int32_t AudioInit() {
     Playlist.clear();
     MusicPosition = ~0u;
     MusicEnabled = false;
-    g_voiceIds = 0;
-    g_lastTrack = ~0u;
+    s_voiceIds = 0;
+    s_lastTrack = ~0u;
 
     if (AudioLoadSoundList(kMusicList, std::size(kMusicList), g_musicEntries, false) != 0) {
         AudioReady = false;
@@ -296,7 +288,7 @@ int32_t AudioInit() {
             AudioReady = false;
             return error != 0 ? error : -1;
         }
-        g_lastTrack = Playlist[0];
+        s_lastTrack = Playlist[0];
         MusicPosition = 0;
     }
     const int32_t effects =
@@ -322,7 +314,7 @@ uint32_t AudioPlaySound(const std::string& name, float volume) {
     if (it == g_effectEntries.end() || it->name != name) return 0;
     std::lock_guard<std::mutex> lock(AudioMutex);
     if (g_soundVoices.size() >= kMaxSoundVoices) g_soundVoices.erase(g_soundVoices.begin());
-    const uint32_t id = ++g_voiceIds;
+    const uint32_t id = ++s_voiceIds;
     g_soundVoices.push_back({&*it, 0, volume, id});
     return id;
 }
@@ -356,13 +348,13 @@ bool AudioFillMusic(int16_t* frames) {
                     DebugLog("No music track can be played.");
                     return true;
                 }
-                AudioShufflePlaylist(g_lastTrack);
+                AudioShufflePlaylist(s_lastTrack);
                 MusicPosition = 0;
             }
             SoundEntry& next = g_musicEntries[Playlist[MusicPosition]];
             int error = 0;
             opened = OpenTrack(next, error);
-            if (opened) g_lastTrack = Playlist[MusicPosition];
+            if (opened) s_lastTrack = Playlist[MusicPosition];
         }
     }
     return true;
@@ -381,21 +373,22 @@ float AudioToFloat32(int32_t sum) {
 void AudioMixFormat(void* out, SampleFormat format) {
     int32_t sum[kAudioBlockSamples] = {};
     int16_t block[kAudioBlockSamples];
-    const AudioSources& src = g_audioSources;
 
-    if (src.videoPlaying != nullptr && src.videoPlaying()) {
-        if (src.pullVideo != nullptr) {
+    bool video = false;
+    {
+        std::lock_guard<std::mutex> lock(s_videoMutex);
+        if (s_videoStream != nullptr && s_videoStream->IsPlaying()) {
+            video = true;
             std::memset(block, 0, sizeof block);
-            src.pullVideo(block);
+            s_videoStream->Pull(block);
             Accumulate(sum, block, Gain());
         }
-    } else {
+    }
+    if (!video) {
         if (AudioFillMusic(block)) Accumulate(sum, block, Gain());
         // The console is rendered before the mixer's lock is taken.
-        if (src.currentScreen != nullptr && src.currentScreen() == kGameMenu &&
-            src.transitionProgress != nullptr && src.transitionProgress() == 1.0f &&
-            src.consoleSound != nullptr) {
-            src.consoleSound(block);
+        if (emulation_audible()) {
+            emulation_mix_sound(block);
             Accumulate(sum, block, Gain());
         }
     }

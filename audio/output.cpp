@@ -1,4 +1,3 @@
-#include "app/app.h"
 #include "audio/audio.h"
 #include "platform/platform.h"
 
@@ -111,32 +110,4 @@ void AudioShutdown() {
     if (AudioReady && AudioAvailable) AudioStopOutput();
     AudioReady = false;
     AudioRelease();
-}
-
-namespace {
-
-bool HookReady() {
-    return AudioReady.load();
-}
-bool HookRunning() {
-    return AudioAvailable;
-}
-int HookInit() {
-    UseDefaultAudioSources();
-    const int32_t result = AudioInit();
-    if (!AudioReady) DebugLog("Audio mixer is not ready (%d).", result);
-    return result;
-}
-
-} // namespace
-
-void InstallAudioHooks() {
-    g_frameLoopHooks.audioInit = HookInit;
-    g_frameLoopHooks.audioSetMasterVolume = AudioSetMasterVolume;
-    g_frameLoopHooks.audioShutdown = AudioShutdown;
-    g_frameLoopHooks.audioMixerReady = HookReady;
-    g_frameLoopHooks.audioOutputRunning = HookRunning;
-    g_frameLoopHooks.audioStartOutput = AudioTryStartOutput;
-    g_frameLoopHooks.audioOutputFailed = AudioOutputFailed;
-    g_frameLoopHooks.audioStopOutput = AudioStopOutput;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app.h"
+#include "store/store.h"
 
 static uint32_t ReadU32(const uint8_t* p) {
     uint32_t value;

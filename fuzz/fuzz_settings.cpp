@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
+#include "store/store.h"
 
 static void Check(const uint8_t* data, size_t size) {
     g_settings = DefaultSettings();

@@ -17,8 +17,8 @@
 #include <dirent.h>
 #include <vorbis/vorbisenc.h>
 
-#include "app/app.h"
 #include "audio/audio.h"
+#include "store/store.h"
 
 // The decoder is compiled here with the fuzzing instrumentation, in place of the shared
 // library's copy the mixer uses otherwise.

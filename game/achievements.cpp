@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/app.h"
 #include "game/game.h"
 #include "platform/platform.h"
-#include "ui/ui.h"
+#include "store/store.h"
 
 // clang-format off
 const AchievementDef achievement_table[ACHIEVEMENT_COUNT] = {

@@ -1,11 +1,11 @@
 // The emulation interface: starting a game, level starts, frame output, joypad actions and reads
 // of emulated memory.
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "app/app.h"
 #include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
@@ -13,6 +13,7 @@
 #include "game/game_internal.h"
 #include "gfx/gfx.h"
 #include "platform/platform.h"
+#include "store/store.h"
 
 // clang-format off
 const GameRamMap game_ram_maps[GAME_COUNT] = {
@@ -203,15 +204,29 @@ void emulation_present_frame(uint32_t width, uint32_t height, uint32_t pitch) {
     if (Texture* texture = FindTexture("game")) texture->Update(width, height, rgba_pixels);
 }
 
-static void hook_set_joypad_button(uint32_t pad, uint32_t joypad_action, bool pressed) {
-    set_joypad_button(pad, joypad_action, pressed);
+bool press_start_for_face_button(GameIndex game, JoypadAction action, bool pressed) {
+    if (game != 1 || level_entered || !pressed || action < JOYPAD_B || action > JOYPAD_X)
+        return false;
+    set_joypad_button(0, JOYPAD_START, true);
+    return true;
 }
 
-static bool hook_level_entered() {
-    return level_entered != 0;
+// ---- sound ----
+
+namespace {
+
+std::atomic<bool> console_audible{false};
+
+} // namespace
+
+void emulation_set_audible(bool audible) {
+    console_audible.store(audible, std::memory_order_relaxed);
 }
 
-void install_game_hooks() {
-    g_frameLoopHooks.setJoypadButton = hook_set_joypad_button;
-    g_frameLoopHooks.levelEntered = hook_level_entered;
+bool emulation_audible() {
+    return console_audible.load(std::memory_order_relaxed);
+}
+
+void emulation_mix_sound(int16_t* frames) {
+    sound_mix_samples(frames);
 }

@@ -14,8 +14,20 @@ constexpr GameIndex GAME_COUNT = 2;
 
 // 0-12: up, down, left, right, B, A, Y, X, L (first game), L (second game), R, Select, Start.
 using JoypadAction = uint32_t;
-constexpr JoypadAction JOYPAD_ACTION_COUNT = 13;
+constexpr JoypadAction JOYPAD_UP = 0;
+constexpr JoypadAction JOYPAD_DOWN = 1;
+constexpr JoypadAction JOYPAD_LEFT = 2;
+constexpr JoypadAction JOYPAD_RIGHT = 3;
+constexpr JoypadAction JOYPAD_B = 4;
+constexpr JoypadAction JOYPAD_A = 5;
+constexpr JoypadAction JOYPAD_Y = 6;
+constexpr JoypadAction JOYPAD_X = 7;
+constexpr JoypadAction JOYPAD_L_FIRST_GAME = 8;
+constexpr JoypadAction JOYPAD_L_SECOND_GAME = 9;
+constexpr JoypadAction JOYPAD_R = 10;
+constexpr JoypadAction JOYPAD_SELECT = 11;
 constexpr JoypadAction JOYPAD_START = 12;
+constexpr JoypadAction JOYPAD_ACTION_COUNT = 13;
 
 // Emulated RAM (bank $7E) that level starts write and the hooks read; 0 = no such location.
 enum GameRamSlot : uint32_t {
@@ -64,6 +76,10 @@ uint32_t emulation_init(const char* identifier);
 void emulation_present_frame(uint32_t width, uint32_t height, uint32_t pitch);
 // Sets or clears the bit of `action` in pad 0 or 1 with the current game's table.
 void set_joypad_button(uint32_t pad, JoypadAction action, bool pressed);
+// Before the second game's level has begun, a pressed face button (B, A, Y, X) of either player
+// stands for player 1's Start (the level-entry hook releases it): presses Start and returns true
+// when that rule takes the press, false when the action is to be sent as it is.
+bool press_start_for_face_button(GameIndex game, JoypadAction action, bool pressed);
 // Thaws the game's level-start state and writes the start parameters into emulated RAM.
 void emulation_load_level(uint8_t counter_a, uint8_t counter_b);
 // Little-endian word at a RAM or ROM address, read without cycles or I/O; 0 where nothing is
@@ -71,8 +87,22 @@ void emulation_load_level(uint8_t counter_a, uint8_t counter_b);
 uint16_t peek_word(uint32_t address);
 // Restores the hooked bytes and empties the hook list.
 void emulation_destroy();
-// Lets the frame loop's keyboard and controller paths reach the joypads and the level flag.
-void install_game_hooks();
+
+// Whether the console's sound is heard: the in-game screen is current and settled. Set by the
+// shell every frame, read by the audio thread.
+void emulation_set_audible(bool audible);
+bool emulation_audible();
+// Audio thread: the console's next 1024 stereo frames from the sound DSP.
+void emulation_mix_sound(int16_t* frames);
+
+// Screen changes that game events ask for (game over, the end of a game); the screens install
+// the one handler that carries them out.
+enum GameScreenRequest : uint32_t {
+    GAME_REQUEST_START_OPTIONS = 0,
+    GAME_REQUEST_GAME_SELECT = 1,
+};
+using GameScreenHandler = void (*)(GameScreenRequest request);
+void set_game_screen_handler(GameScreenHandler handler);
 
 // Frame-buffer pixels (red 11-15, green 6-10, blue 0-4) to bytes red*8, green*8, blue*8, 255,
 // with output row r taken from frame row height-1-r. Eight pixels at a time.

@@ -8,7 +8,6 @@
 #include "game/game.h"
 #include "game/game_internal.h"
 #include "platform/platform.h"
-#include "ui/ui.h"
 
 std::vector<HookRecord> installed_hooks;
 
@@ -16,8 +15,11 @@ namespace {
 
 constexpr uint8_t WDM_OPCODE = 0x42;
 constexpr uint32_t ALL_BITS = 0xFFFFFFFF;
-constexpr MenuId GAME_SELECT_SCREEN = 2;
-constexpr MenuId START_OPTIONS_SCREEN = 3;
+GameScreenHandler screen_handler = nullptr;
+
+void request_screen(GameScreenRequest request) {
+    if (screen_handler) screen_handler(request);
+}
 
 const uint32_t SCORE_ADDRESS[GAME_COUNT] = {0x7E1E72, 0x7E1D01};
 
@@ -275,7 +277,7 @@ void hook_leave_game_ended(uint32_t) {
     }
     if (level == 49) {
         unhook(true);
-        SetMenu(GAME_SELECT_SCREEN, true);
+        request_screen(GAME_REQUEST_GAME_SELECT);
     } else if (level == 48) {
         if (counter_a == 10)
             record({7, 18});
@@ -296,7 +298,7 @@ void hook_leave_game_over(uint32_t) {
         SetHighScore(running_game(), read_score());
     }
     unhook(false);
-    SetMenu(START_OPTIONS_SCREEN, true);
+    request_screen(GAME_REQUEST_START_OPTIONS);
     resume_allowed = 1;
 }
 
@@ -312,5 +314,9 @@ void hook_get_weapon(uint32_t) {
 void hook_end_game(uint32_t) {
     unhook(true);
     resume_allowed = 1;
-    SetMenu(GAME_SELECT_SCREEN, true);
+    request_screen(GAME_REQUEST_GAME_SELECT);
+}
+
+void set_game_screen_handler(GameScreenHandler handler) {
+    screen_handler = handler;
 }

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "app/app.h"
 #include "gfx/gfx.h"
+#include "store/store.h"
 
 namespace {
 

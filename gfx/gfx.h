@@ -93,9 +93,7 @@ public:
 // Bytes per pixel of the format bits of TextureFlags: 1, 2, 3, 4, or 0 for none.
 uint32_t TextureBytesPerPixel(uint32_t textureFlags);
 
-// Creates an empty texture of the active renderer kind (a NullTexture until a GL renderer exists).
-using TextureFactory = std::unique_ptr<Texture> (*)(uint32_t textureFlags);
-void SetTextureFactory(TextureFactory factory);
+// Creates an empty texture of g_renderer's kind (a NullTexture without a renderer).
 std::unique_ptr<Texture> CreateTexture(uint32_t textureFlags);
 
 // Creates a texture from the image file named by pathFormat formatted with id (PNG or JPEG, stored
@@ -255,6 +253,8 @@ public:
     virtual void Draw() = 0;
     /** Creates the program of one table row for this renderer. */
     virtual std::unique_ptr<Shader> CreateShader(const ShaderProgramDef& def);
+    /** Creates an empty texture for this renderer (a NullTexture in the base). */
+    virtual std::unique_ptr<Texture> CreateTexture(uint32_t textureFlags);
 
     // Makes the named program current (clip set to outerRect / picture band) and returns the
     // current program; an unknown name keeps the previous one.

@@ -84,6 +84,10 @@ void Renderer::ResetShader() {
     currentProgram = nullptr;
 }
 
+std::unique_ptr<Texture> Renderer::CreateTexture(uint32_t textureFlags) {
+    return std::make_unique<NullTexture>(textureFlags);
+}
+
 std::unique_ptr<Shader> Renderer::CreateShader(const ShaderProgramDef& def) {
     return std::make_unique<Shader>(def);
 }

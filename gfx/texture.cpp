@@ -25,12 +25,6 @@
 
 namespace {
 
-std::unique_ptr<Texture> CreateNullTexture(uint32_t textureFlags) {
-    return std::make_unique<NullTexture>(textureFlags);
-}
-
-TextureFactory s_factory = CreateNullTexture;
-
 struct Registry {
     std::vector<TextureEntry> entries;
     std::vector<std::unique_ptr<Texture>> owned;
@@ -95,12 +89,9 @@ void NullTexture::Update(uint32_t width, uint32_t height, const void* pixels) {
     ++updates;
 }
 
-void SetTextureFactory(TextureFactory factory) {
-    s_factory = factory != nullptr ? factory : CreateNullTexture;
-}
-
 std::unique_ptr<Texture> CreateTexture(uint32_t textureFlags) {
-    return s_factory(textureFlags);
+    if (g_renderer != nullptr) return g_renderer->CreateTexture(textureFlags);
+    return std::make_unique<NullTexture>(textureFlags);
 }
 
 bool DecodeImage(const uint8_t* data, size_t size, uint32_t channels, DecodedImage& out) {

@@ -1,9 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
 #include "input/input.h"
-#include "ui/ui.h"
 
 std::vector<InputDevice> g_inputDevices;
 uint64_t g_playerDevice[2] = {kNoDevice, kNoDevice};
@@ -11,7 +9,12 @@ std::vector<PadSlot> g_padSlots;
 
 namespace {
 
-uint64_t g_deviceIds = 0;
+uint64_t s_deviceIds = 0;
+InputListener* s_listener = nullptr;
+
+void SendMenu(MenuAction action) {
+    if (s_listener) s_listener->OnMenuAction(action);
+}
 
 const InputDevice* FindDevice(uint64_t id) {
     for (const InputDevice& d : g_inputDevices) {
@@ -26,7 +29,7 @@ bool IsPadDevice(uint64_t id) {
 }
 
 void PauseRunningGame() {
-    if (CurrentMenuId() == kGameMenu) SetMenu(kPauseMenu, true);
+    if (s_listener) s_listener->OnPlayerDeviceChanged();
 }
 
 // The id of the last listed device other than `other`, or none.
@@ -84,11 +87,10 @@ constexpr uint32_t kNoAction = ~0u;
 // JoypadAction of each pad button from 4 (a) to 10 (right shoulder), per game.
 // clang-format off
 constexpr uint32_t kGameButtons[2][7] = {
-    {6, 4, 7, 5, 8, kNoAction, kNoAction},
-    {6, 5, 11, 10, kNoAction, 7, 4},
+    {JOYPAD_Y, JOYPAD_B, JOYPAD_X,      JOYPAD_A, JOYPAD_L_FIRST_GAME, kNoAction, kNoAction},
+    {JOYPAD_Y, JOYPAD_A, JOYPAD_SELECT, JOYPAD_R, kNoAction,           JOYPAD_X,  JOYPAD_B},
 };
 // clang-format on
-constexpr uint32_t kJoypadStart = 12;
 
 uint8_t DpadBits(const PadState& s) {
     return static_cast<uint8_t>(
@@ -114,21 +116,17 @@ bool Repeat(float& t, bool held, float delay, float period, float dt) {
     return false;
 }
 
-void SetJoypad(uint32_t pad, uint32_t action, bool pressed) {
-    if (g_frameLoopHooks.setJoypadButton) g_frameLoopHooks.setJoypadButton(pad, action, pressed);
-}
-
 } // namespace
 
 uint64_t NextDeviceId() {
-    return ++g_deviceIds;
+    return ++s_deviceIds;
 }
 
 void ResetInputDevices() {
     g_inputDevices.clear();
     g_padSlots.clear();
     g_playerDevice[0] = g_playerDevice[1] = kNoDevice;
-    g_deviceIds = 0;
+    s_deviceIds = 0;
 }
 
 void RegisterInputDevice(uint64_t id, uint32_t number) {
@@ -236,13 +234,13 @@ void ProcessPadInput(const PadState& state, bool inGame, float dt) {
         for (const DirectionRow& row : kMenuDirections) {
             if (Repeat(slot->repeatTimers[row.padButton], (dirs & row.bit) != 0, delay, period,
                        dt)) {
-                SendMenuAction(player == 0 ? row.action : kActionOtherPad, true, 0);
+                SendMenu(player == 0 ? row.action : kActionOtherPad);
             }
         }
         for (const ButtonRow& row : kMenuButtons) {
             if (Repeat(slot->repeatTimers[row.padButton], state.buttons[row.padButton] != 0, delay,
                        period, dt)) {
-                SendMenuAction(player == 0 ? row.action : kActionOtherPad, true, 0);
+                SendMenu(player == 0 ? row.action : kActionOtherPad);
             }
         }
         return;
@@ -271,21 +269,17 @@ void ProcessPadInput(const PadState& state, bool inGame, float dt) {
                 pairs[count++] = {action, uint8_t(state.buttons[PadA + b] ? 1 : 0)};
             }
         }
-        const bool levelEntered = g_frameLoopHooks.levelEntered && g_frameLoopHooks.levelEntered();
         for (size_t i = 0; i < count; ++i) {
             const Pair& p = pairs[i];
-            // Before the second game's level begins its face buttons stand for Start.
-            if (game == 1 && !levelEntered && p.pressed && p.action >= 4 && p.action <= 7) {
-                SetJoypad(0, kJoypadStart, true);
-                continue;
-            }
+            // The Start rule leaves the last sent state as it was.
+            if (press_start_for_face_button(game, p.action, p.pressed != 0)) continue;
             if (p.pressed != slot->lastSent[p.action]) {
-                SetJoypad(static_cast<uint32_t>(player), p.action, p.pressed != 0);
+                set_joypad_button(static_cast<uint32_t>(player), p.action, p.pressed != 0);
                 slot->lastSent[p.action] = p.pressed;
             }
         }
     }
-    if (state.buttons[PadStart]) SendMenuAction(kActionBack, true, 0);
+    if (state.buttons[PadStart]) SendMenu(kActionBack);
     std::fill(std::begin(slot->repeatTimers), std::end(slot->repeatTimers), 0.0f);
 }
 
@@ -294,12 +288,6 @@ void RegisterKeyboards() {
     RegisterInputDevice(NextDeviceId(), kKeySetNumber2);
 }
 
-void InstallInputHooks() {
-    g_frameLoopHooks.joystickInit = JoystickInit;
-    g_frameLoopHooks.joystickPoll = JoystickPoll;
-    g_frameLoopHooks.joystickScan = JoystickScan;
-    g_frameLoopHooks.buildKeyNames = BuildKeyNames;
-    g_frameLoopHooks.registerKeyboards = RegisterKeyboards;
-    g_frameLoopHooks.keyRepeatDelay = GetKeyRepeatDelay;
-    g_frameLoopHooks.keyRepeatPeriod = GetKeyRepeatPeriod;
+void SetInputListener(InputListener* listener) {
+    s_listener = listener;
 }

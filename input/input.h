@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "game/game.h"
+#include "store/store.h"
+
 // ---- device list and pad input ----
 
 constexpr uint64_t kNoDevice = ~0ull;
@@ -18,7 +21,6 @@ constexpr uint32_t kKeySetNumber2 = 101;
 constexpr uint32_t kFirstPadNumber = 200;
 constexpr uint32_t kMaxPads = 4;
 constexpr uint32_t kPadButtons = 13;
-constexpr uint32_t kJoypadActions = 13;
 
 struct InputDevice {
     uint32_t number;
@@ -51,7 +53,7 @@ enum PadButton : uint32_t {
 struct PadSlot {
     uint64_t deviceId = kNoDevice;
     float repeatTimers[kPadButtons] = {};
-    uint8_t lastSent[kJoypadActions]; // per JoypadAction; 0xFF nothing sent yet
+    uint8_t lastSent[JOYPAD_ACTION_COUNT]; // per JoypadAction; 0xFF nothing sent yet
 };
 
 struct PadState {
@@ -85,6 +87,18 @@ PadSlot* FindPadSlot(uint64_t deviceId);
 void ErasePadSlot(uint64_t deviceId);
 uint8_t StickDirection(float x, float y, float threshold);
 void ProcessPadInput(const PadState& state, bool inGame, float dt);
+
+// What the devices report to the screens above them; the shell installs the menu manager's.
+class InputListener {
+public:
+    virtual ~InputListener() = default;
+    /** A controller's menu action (pressed, scan code 0). */
+    virtual void OnMenuAction(MenuAction action) = 0;
+    /** A player slot changed devices: a running game pauses. */
+    virtual void OnPlayerDeviceChanged() = 0;
+};
+// Null: the reports go nowhere (tests of the device list alone).
+void SetInputListener(InputListener* listener);
 // Key sets 100 and 101.
 void RegisterKeyboards();
 // Tests: no devices, no players, the id counter at 0.
@@ -161,8 +175,9 @@ void JoystickInit();
 void JoystickScan();
 // Scans a given device list (the platform's, or a test's).
 void JoystickScanDevices(const std::vector<JoystickDeviceInfo>& devices);
-// True when a controller could not be read.
-bool JoystickPoll();
+// Reads every controller and processes its input (in game or in the menus, dt the frame time);
+// true when a controller could not be read.
+bool JoystickPoll(bool inGame, float dt);
 // The PadState of a mapped controller's raw state.
 void PadStateFromRaw(const ControllerMapping& mapping, const JoystickRawState& raw,
                      PadState& state);
@@ -179,6 +194,3 @@ extern std::vector<KeyName> g_keyNames; // ascending scan codes
 void BuildKeyNames();
 float GetKeyRepeatDelay();
 float GetKeyRepeatPeriod();
-
-// Installs the devices and controllers into the application's start-up and frame loop.
-void InstallInputHooks();

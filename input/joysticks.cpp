@@ -1,10 +1,8 @@
 #include <cstdio>
 
-#include "app/app.h"
 #include "input/input.h"
 #include "platform/joystick/joystick.h"
 #include "platform/platform.h"
-#include "ui/ui.h"
 
 std::vector<JoystickRecord> g_joysticks;
 
@@ -172,11 +170,10 @@ void JoystickScanDevices(const std::vector<JoystickDeviceInfo>& devices) {
     g_joysticks = std::move(fresh);
 }
 
-bool JoystickPoll() {
+bool JoystickPoll(bool inGame, float dt) {
     if (!g_joysticksReady) return false;
     UpdateJoysticks();
     bool failed = false;
-    const bool inGame = IsInGame();
     for (const JoystickRecord& r : g_joysticks) {
         if (r.mapping == kNoMapping) continue;
         PadState state;
@@ -193,7 +190,7 @@ bool JoystickPoll() {
             }
             PadStateFromRaw(g_controllerMappings[r.mapping], raw, state);
         }
-        ProcessPadInput(state, inGame, g_framePeriod);
+        ProcessPadInput(state, inGame, dt);
     }
     return failed;
 }

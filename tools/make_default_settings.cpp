@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/app.h"
+#include "store/store.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

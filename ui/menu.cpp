@@ -3,15 +3,11 @@
 #include <bitset>
 
 #include "platform/platform.h"
-#include "ui/placeholder_menu.h"
 #include "ui/ui.h"
 
 float g_framePeriod = 1.0f / 60.0f;
 
 namespace {
-
-// Build order of the screens; the other slots stay empty.
-constexpr MenuId kBuildOrder[] = {0, 1, 2, 3, 8, 9, 5, 4, 6, 7, 10, 12, 13, 15, 16, 17};
 
 struct MenuTable {
     std::array<std::unique_ptr<Menu>, kMenuCount> menus;
@@ -22,7 +18,6 @@ struct MenuTable {
 };
 
 MenuTable g_menuTable;
-std::array<MenuFactory, kMenuCount> g_menuFactories{};
 FooterHintsReceiver g_footerReceiver = nullptr;
 
 // Mirrors read by the audio thread.
@@ -131,25 +126,16 @@ void SetFooterHintKeys(const FooterHintKeys& keys, bool instant) {
 
 // ---- menu manager ----
 
-void RegisterMenuFactory(MenuId id, MenuFactory factory) {
-    if (id < kMenuCount) g_menuFactories[id] = factory;
+void InstallMenu(MenuId id, std::unique_ptr<Menu> menu) {
+    if (id < kMenuCount) g_menuTable.menus[id] = std::move(menu);
 }
 
-int CreateMenus() {
-    for (auto& m : g_menuTable.menus)
-        m.reset();
-    for (MenuId id : kBuildOrder) {
-        std::unique_ptr<Menu> menu;
-        if (g_menuFactories[id]) menu = g_menuFactories[id]();
-        if (!menu) menu = MakePlaceholderMenu(id);
-        g_menuTable.menus[id] = std::move(menu);
-    }
+void StartMenus() {
     g_menuTable.focusPulse = Tween{};
     g_menuTable.focusPulse.looping = 1;
     g_menuTable.focusPulse.pingPong = 1;
     g_menuTable.focusPulse.Start(true, 0.25f);
     SetMenu(kSplashMenu, false);
-    return 0;
 }
 
 void SetMenu(MenuId id, bool animate) {
@@ -334,8 +320,4 @@ void ResetMenusForTest() {
     g_menuTable.transition = Tween{};
     g_menuTable.focusPulse = Tween{};
     PublishState();
-}
-
-void InstallMenuForTest(MenuId id, std::unique_ptr<Menu> menu) {
-    if (id < kMenuCount) g_menuTable.menus[id] = std::move(menu);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // UI framework: the menu manager with its fixed screen table, the Menu and Widget base classes,
-// widget layouts, tweens and the two screen fades, and the localized text table.
+// widget layouts, tweens and the two screen fades.
 
 #include <array>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gfx/gfx.h"
+#include "store/store.h"
 
 // Single-precision epsilon; every "has this animation finished" test compares against it.
 constexpr float kEpsilon = 1.1920929e-7f;
@@ -55,24 +56,6 @@ void FadeStartB(float target, float duration);
 float FadeValueB();
 // Advances both fades (called by UpdateMenus).
 void UpdateFades(float dt);
-
-// ---- localized strings ----
-
-constexpr uint32_t kStringCount = 213;
-constexpr uint32_t kLanguageCount = 5;
-constexpr uint32_t kCurrentLanguage = ~0u;
-
-// Row-major by key: LocalizedStrings[key][language], languages English, French, Italian, German,
-// Spanish.
-extern const char* const LocalizedStrings[kStringCount][kLanguageCount];
-
-// Where "the current language" comes from (the start-up's language choice); English without one.
-using LanguageSource = int (*)();
-void SetLanguageSource(LanguageSource source);
-
-// Text of a key in a language (kCurrentLanguage for the one in effect); "" for unknown keys.
-std::string GetString(uint32_t key, uint32_t language = kCurrentLanguage);
-std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- widgets ----
 
@@ -163,21 +146,6 @@ constexpr MenuId kCreditsMenu = 15;
 constexpr MenuId kQuitMenu = 16;
 constexpr MenuId kPauseMenu = 17;
 
-using MenuAction = uint32_t;
-constexpr MenuAction kActionOtherPad = 25; // any menu input of a controller that is not player 1's
-constexpr MenuAction kActionUp = 27;
-constexpr MenuAction kActionDown = 28;
-constexpr MenuAction kActionLeft = 29;
-constexpr MenuAction kActionRight = 30;
-constexpr MenuAction kActionConfirm = 31;
-constexpr MenuAction kActionSecondary = 32;
-constexpr MenuAction kActionTertiary = 33;
-constexpr MenuAction kActionBack = 34;
-constexpr MenuAction kActionLetterA = 37; // A..Z are 37..62
-constexpr MenuAction kActionDigit0 = 63;  // 0..9 are 63..72
-constexpr MenuAction kActionBackspace = 73;
-constexpr MenuAction kActionNone = ~0u;
-
 constexpr uint32_t kNoWidget = ~0u;
 constexpr uint32_t kNoText = ~0u;
 
@@ -242,15 +210,13 @@ using FooterHintsReceiver = void (*)(const FooterHintKeys& keys, bool instant);
 void SetFooterHintsReceiver(FooterHintsReceiver receiver);
 void SetFooterHintKeys(const FooterHintKeys& keys, bool instant);
 
-// Screens are built by their own folders; each registers a maker for its slot before
-// CreateMenus. A slot without a maker gets a plain stand-in screen.
-using MenuFactory = std::unique_ptr<Menu> (*)();
-void RegisterMenuFactory(MenuId id, MenuFactory factory);
-
 // Seconds per displayed frame; set by the frame loop, used as every screen's time step.
 extern float g_framePeriod;
 
-int CreateMenus();
+// The screens are built above this layer (CreateMenus of screens/), each put into its slot
+// here; StartMenus then starts the focus pulse and shows the splash screen without a transition.
+void InstallMenu(MenuId id, std::unique_ptr<Menu> menu);
+void StartMenus();
 void SetMenu(MenuId id, bool animate);
 // Progress of the running transition, 1.0 when none runs. Safe to call from the audio thread.
 float MenuTransitionProgress();
@@ -273,6 +239,5 @@ Menu* GetMenu(MenuId id);
 // Whether a transition is running.
 bool MenuTransitionRunning();
 
-// Test support: empties the table and puts a screen into a slot.
+// Test support: empties the table.
 void ResetMenusForTest();
-void InstallMenuForTest(MenuId id, std::unique_ptr<Menu> menu);

@@ -13,7 +13,7 @@ class Window;
 class _Renderer final : public Renderer {
 public:
     // Uses the window's current GL context; `ok` is false when it is not GL 3.3 core or when
-    // any GL object cannot be created. Installs itself as g_renderer and as the texture factory.
+    // any GL object cannot be created. Installs itself as g_renderer.
     explicit _Renderer(Window* window);
     ~_Renderer() override;
     bool Resize(uint32_t width, uint32_t height) override;
@@ -22,6 +22,7 @@ public:
     int CheckShader(Shader* program) override;
     void Draw() override;
     std::unique_ptr<Shader> CreateShader(const ShaderProgramDef& def) override;
+    std::unique_ptr<Texture> CreateTexture(uint32_t textureFlags) override;
 
     // Reads the back buffer (tests, screenshots): RGBA rows, top row first.
     std::vector<uint8_t> ReadPixels() const;

@@ -73,16 +73,18 @@ _Renderer::_Renderer(Window* window) : m_window(window) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
     ok = glGetError() == GL_NO_ERROR;
-    if (ok) SetTextureFactory(CreateGlTexture);
 }
 
 _Renderer::~_Renderer() {
     if (m_window != nullptr && m_window->IsFullScreen()) m_window->SetFullScreen(false);
-    if (ok) SetTextureFactory(nullptr);
     if (m_standIn != 0) glDeleteTextures(1, &m_standIn);
     if (m_indexBuffer != 0) glDeleteBuffers(1, &m_indexBuffer);
     if (m_vertexBuffer != 0) glDeleteBuffers(1, &m_vertexBuffer);
     if (m_vertexArray != 0) glDeleteVertexArrays(1, &m_vertexArray);
+}
+
+std::unique_ptr<Texture> _Renderer::CreateTexture(uint32_t textureFlags) {
+    return ok ? CreateGlTexture(textureFlags) : Renderer::CreateTexture(textureFlags);
 }
 
 bool _Renderer::Resize(uint32_t width, uint32_t height) {

@@ -270,3 +270,14 @@ void PushCloseForTest() {
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
 }
+
+void WarpCursorForTest(Window& window, int32_t x, int32_t y) {
+    float sx, sy;
+    PixelScale(window, sx, sy);
+    SDL_WarpMouseInWindow(window.Handle(), int(float(x) / sx), int(float(y) / sy));
+    SDL_PumpEvents();
+}
+
+bool CursorShownForTest() {
+    return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+}

@@ -120,3 +120,6 @@ void PushKeyEventForTest(uint32_t usage, bool down, bool repeat = false);
 void PushMouseEventForTest(Window& window, WindowEventType type, int32_t x, int32_t y);
 void PushResizeForTest(Window& window, uint32_t width, uint32_t height);
 void PushCloseForTest();
+// Moves the pointer into the window at drawable pixel (x, y); whether the cursor is shown.
+void WarpCursorForTest(Window& window, int32_t x, int32_t y);
+bool CursorShownForTest();

@@ -9,7 +9,9 @@
 #include "app/app.h"
 #include "gfx/gfx.h"
 #include "gfx/gl/gl.h"
+#include "input/input.h"
 #include "platform/window/window.h"
+#include "screens/screens.h"
 #include "ui/ui.h"
 
 namespace fs = std::filesystem;
@@ -88,8 +90,8 @@ TEST(MainWindow, OpensDrawsReactsResizesSwitchesAndSavesOnClose) {
     EXPECT_EQ(w, 640u);
     EXPECT_EQ(h, 360u);
     g_renderer->Resize(w, h);
-    RegisterMenuFactory(kBackgroundMenu, [] { return std::unique_ptr<Menu>(new ProbeBackground); });
     ASSERT_EQ(CreateMenus(), 0);
+    InstallMenu(kBackgroundMenu, std::make_unique<ProbeBackground>());
 
     // A cleared canvas through the frame loop.
     ASSERT_TRUE(PassUntil([] { return g_probe.draws >= 3; }));
@@ -134,7 +136,6 @@ TEST(MainWindow, OpensDrawsReactsResizesSwitchesAndSavesOnClose) {
     EXPECT_EQ(g_settings.clientHeight, 600u);
     EXPECT_EQ(g_settings.fullScreen, 0u);
 
-    RegisterMenuFactory(kBackgroundMenu, nullptr);
     ResetMenusForTest();
     g_settingsFile.reset();
     fs::remove_all(root);
@@ -160,3 +161,105 @@ TEST(MainWindow, AFirstStartIsFullScreenUnlessTheWindowOptionIsGiven) {
     windowedOption = false;
     g_mainWindow->SetFullScreen(false);
 }
+
+namespace {
+
+std::vector<Vec2> g_clicks;
+
+class ClickProbe final : public Menu {
+public:
+    explicit ClickProbe(MenuId id) : Menu(id) {}
+    bool OnPointer(Vec2 p, bool isButtonEvent, bool down, bool handled) override {
+        if (m_id != kBackgroundMenu && isButtonEvent && down) g_clicks.push_back(p);
+        return handled;
+    }
+    void Layout(uint32_t, WidgetLayout&) override {}
+    Widget* GetWidget(uint32_t) override { return nullptr; }
+    void SetFooterHints(bool) override {}
+};
+
+// A window of the canvas's 16:9 shape at 1280x720 shows the canvas at 2/3.
+class MouseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_settings = DefaultSettings();
+        g_settings.clientWidth = 1280;
+        g_settings.clientHeight = 720;
+        windowedOption = true;
+        if (CreateMainWindow(false) != 0) GTEST_SKIP() << "no display for a GL 3.3 window";
+        uint32_t w = 0, h = 0;
+        g_mainWindow->GetDrawableSize(w, h);
+        g_renderer->Resize(w, h);
+        if (w != 1280 || h != 720) GTEST_SKIP() << "window of " << w << "x" << h;
+        ResetMenusForTest();
+        for (MenuId id : {kBackgroundMenu, kGameSelectMenu})
+            InstallMenu(id, std::make_unique<ClickProbe>(id));
+        SetMenu(kGameSelectMenu, false);
+        g_clicks.clear();
+    }
+    void TearDown() override {
+        windowedOption = false;
+        ResetMenusForTest();
+    }
+};
+
+TEST_F(MouseTest, HeldButtonRepeatsAfterTheDelayAtTheRepeatRate) {
+    WarpCursorForTest(*g_mainWindow, 640, 360);
+    WindowEvent down;
+    down.type = WindowEventType::ButtonDown;
+    down.x = 320;
+    down.y = 180;
+    MainWndProc(down);
+    ASSERT_EQ(g_clicks.size(), 1u);
+    EXPECT_FLOAT_EQ(g_clicks[0].x, 480.0f);
+    EXPECT_FLOAT_EQ(g_clicks[0].y, 810.0f);
+
+    const float delay = GetKeyRepeatDelay(), period = GetKeyRepeatPeriod();
+    const float dt = period / 2;
+    std::vector<int> pressFrames;
+    for (int frame = 1; frame * dt <= delay + 2 * period + dt / 2; ++frame) {
+        const size_t before = g_clicks.size();
+        UpdateMouse(0, 0, ~0u, dt);
+        if (g_clicks.size() > before) pressFrames.push_back(frame);
+    }
+    // The delay, then one press per period, at the cursor's position now.
+    ASSERT_EQ(pressFrames.size(), 3u);
+    EXPECT_NEAR(pressFrames[0] * dt, delay, dt);
+    EXPECT_EQ(pressFrames[1] - pressFrames[0], 2);
+    EXPECT_EQ(pressFrames[2] - pressFrames[1], 2);
+    EXPECT_NEAR(g_clicks.back().x, 960.0f, 2.0f);
+    EXPECT_NEAR(g_clicks.back().y, 540.0f, 2.0f);
+
+    WindowEvent up = down;
+    up.type = WindowEventType::ButtonUp;
+    MainWndProc(up);
+    const size_t released = g_clicks.size();
+    for (int frame = 0; frame < 16; ++frame)
+        UpdateMouse(0, 0, ~0u, dt);
+    EXPECT_EQ(g_clicks.size(), released);
+}
+
+TEST_F(MouseTest, CursorHidesThreeSecondsAfterItWasShownEvenWhileMoving) {
+    const float dt = 0.125f;
+    for (int i = 0; i < 40; ++i)
+        UpdateMouse(0, 0, ~0u, dt); // whatever came before: hidden now
+    EXPECT_FALSE(CursorShownForTest());
+
+    WindowEvent move;
+    move.type = WindowEventType::MouseMove;
+    move.x = 10;
+    move.y = 10;
+    MainWndProc(move);
+    EXPECT_TRUE(CursorShownForTest());
+    int hiddenAt = 0;
+    for (int frame = 1; frame <= 30 && hiddenAt == 0; ++frame) {
+        MainWndProc(move); // moves do not restart the timer while the cursor shows
+        UpdateMouse(0, 0, ~0u, dt);
+        if (!CursorShownForTest()) hiddenAt = frame;
+    }
+    EXPECT_EQ(hiddenAt, 24); // 3.0 s
+    MainWndProc(move);
+    EXPECT_TRUE(CursorShownForTest());
+}
+
+} // namespace

@@ -5,39 +5,33 @@
 #include <thread>
 
 #include "audio/audio.h"
+#include "game/game.h"
 #include "tests/audio/ogg_fixture.h"
-#include "ui/ui.h"
 
 namespace {
 
+// The video's sound as a constant (the console is a real game, see below).
 struct Stub {
-    bool videoOn = false;
-    int16_t video = 0;
-    int16_t console = 0;
-    uint32_t screen = kGameSelectMenu;
-    float progress = 1.0f;
-    std::atomic<int> consoleCalls{0};
+    std::atomic<bool> videoOn{false};
+    std::atomic<int16_t> video{0};
 };
 Stub g_stub;
 
-void InstallStubs() {
-    g_stub.videoOn = false;
-    g_stub.video = g_stub.console = 0;
-    g_stub.screen = kGameSelectMenu;
-    g_stub.progress = 1.0f;
-    g_stub.consoleCalls = 0;
-    g_audioSources.videoPlaying = [] { return g_stub.videoOn; };
-    g_audioSources.pullVideo = [](int16_t* f) {
+class ConstantStream final : public AudioStream {
+public:
+    bool IsPlaying() override { return g_stub.videoOn; }
+    void Pull(int16_t* f) override {
         for (uint32_t i = 0; i < kAudioBlockSamples; ++i)
             f[i] = g_stub.video;
-    };
-    g_audioSources.currentScreen = [] { return g_stub.screen; };
-    g_audioSources.transitionProgress = [] { return g_stub.progress; };
-    g_audioSources.consoleSound = [](int16_t* f) {
-        ++g_stub.consoleCalls;
-        for (uint32_t i = 0; i < kAudioBlockSamples; ++i)
-            f[i] = g_stub.console;
-    };
+    }
+};
+ConstantStream g_stream;
+
+void InstallStubs() {
+    g_stub.videoOn = false;
+    g_stub.video = 0;
+    emulation_set_audible(false);
+    AudioSetVideoStream(&g_stream);
 }
 
 std::vector<int16_t> Mix() {
@@ -68,7 +62,8 @@ protected:
     }
     void TearDown() override {
         AudioRelease();
-        g_audioSources = AudioSources();
+        AudioSetVideoStream(nullptr);
+        emulation_set_audible(false);
         AudioReady = false;
     }
 };
@@ -105,35 +100,22 @@ TEST(AudioVolume, MasterVolumeIsClamped) {
     }
 }
 
-TEST_F(MixerTest, SourceFollowsVideoScreenAndTransition) {
+TEST_F(MixerTest, TheVideoReplacesEveryOtherSource) {
     g_stub.video = 100;
-    g_stub.console = 1000;
-    struct Case {
-        bool video;
-        uint32_t screen;
-        float progress;
-        int16_t expected;
-    };
-    const Case cases[] = {
-        {true, kGameMenu, 1.0f, 100},   // the video replaces every other source
-        {false, kGameMenu, 1.0f, 1000}, // in game: the console
-        {false, kGameMenu, 0.999f, 0},  // during a transition: nothing
-        {false, kPauseMenu, 1.0f, 0},   // other screens: no console
-        {true, kMuseumMenu, 1.0f, 100},
-    };
-    for (const Case& c : cases) {
-        g_stub.videoOn = c.video;
-        g_stub.screen = c.screen;
-        g_stub.progress = c.progress;
-        const auto out = Mix();
-        EXPECT_EQ(out[0], c.expected) << c.screen << " " << c.progress;
-        EXPECT_EQ(out[kAudioBlockSamples - 1], c.expected);
-    }
+    g_stub.videoOn = true;
+    emulation_set_audible(true); // no game runs: the console would be silent anyway
+    EXPECT_EQ(Mix(), std::vector<int16_t>(kAudioBlockSamples, 100));
+    g_stub.videoOn = false;
+    EXPECT_EQ(Mix(), std::vector<int16_t>(kAudioBlockSamples, 0));
+    // Once the stream is taken away nothing pulls it.
+    g_stub.videoOn = true;
+    AudioSetVideoStream(nullptr);
+    EXPECT_EQ(Mix()[0], 0);
 }
 
 TEST_F(MixerTest, MasterVolumeScalesEverySource) {
-    g_stub.screen = kGameMenu;
-    g_stub.console = 1000;
+    g_stub.videoOn = true;
+    g_stub.video = 1000;
     MasterVolume = 0.5f; // v = 128: 1000 * 128 = 128000 -> 500
     EXPECT_EQ(Mix()[0], 500);
     MasterVolume = 0.0f;
@@ -187,8 +169,8 @@ TEST_F(MixerTest, VoiceOfWholeBlocksPlaysOneHeldBlockMore) {
 
 TEST_F(MixerTest, VoicesAddUpWithOtherSources) {
     g_effectEntries.push_back(Ramp("a", 4096));
-    g_stub.screen = kGameMenu;
-    g_stub.console = 31000;
+    g_stub.videoOn = true;
+    g_stub.video = 31000;
     AudioPlaySound("a", 1.0f);
     AudioPlaySound("a", 1.0f);
     const auto out = Mix();
@@ -244,7 +226,6 @@ TEST_F(MixerTest, RejectedEffectStaysSilentAndMixerIsNotReady) {
         EXPECT_EQ(shake.name, "shake");
         EXPECT_TRUE(shake.frames.empty()) << i;
         // Kept but silent; playing it never reads samples.
-        g_stub.screen = kGameSelectMenu;
         AudioPlaySound("shake", 1.0f);
         EXPECT_EQ(Mix()[0], 0);
     }
@@ -344,9 +325,7 @@ TEST_F(MixerTest, BadFirstTrackFailsInit) {
 // The audio thread mixes while the main thread changes what it reads.
 TEST_F(MixerTest, MainThreadWritersRaceNothing) {
     g_effectEntries.push_back(Ramp("a", 3000));
-    g_stub.screen = kGameMenu;
-    g_audioSources.currentScreen = [] { return static_cast<uint32_t>(kGameMenu); };
-    g_audioSources.transitionProgress = [] { return 1.0f; };
+    g_stub.videoOn = true;
     std::atomic<bool> stop{false};
     std::thread mixer([&] {
         std::vector<int16_t> out(kAudioBlockSamples);
@@ -357,6 +336,7 @@ TEST_F(MixerTest, MainThreadWritersRaceNothing) {
         AudioSetMasterVolume(static_cast<float>(i % 10) / 10.0f);
         MusicEnabled = (i % 2) == 0;
         if (i % 50 == 0) AudioPlaySound("a", 1.0f);
+        if (i % 100 == 0) AudioSetVideoStream(i % 200 == 0 ? nullptr : &g_stream);
     }
     stop = true;
     mixer.join();

@@ -5,28 +5,30 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/app.h"
 #include "audio/audio.h"
-#include "ui/ui.h"
 
 namespace {
 
+// Every mixed block pulls this stream once: 1000 in every sample.
 std::atomic<int> g_consoleCalls{0};
+
+class CountingStream final : public AudioStream {
+public:
+    bool IsPlaying() override { return true; }
+    void Pull(int16_t* f) override {
+        ++g_consoleCalls;
+        for (uint32_t i = 0; i < kAudioBlockSamples; ++i)
+            f[i] = 1000;
+    }
+};
+CountingStream g_stream;
 
 class OutputTest : public testing::Test {
 protected:
     void SetUp() override {
         UseFakeAudioEngine(true);
         AudioRelease();
-        g_audioSources = AudioSources();
-        // The in-game screen, so every mixed block renders the console once.
-        g_audioSources.currentScreen = [] { return static_cast<uint32_t>(kGameMenu); };
-        g_audioSources.transitionProgress = [] { return 1.0f; };
-        g_audioSources.consoleSound = [](int16_t* f) {
-            ++g_consoleCalls;
-            for (uint32_t i = 0; i < kAudioBlockSamples; ++i)
-                f[i] = 1000;
-        };
+        AudioSetVideoStream(&g_stream);
         g_consoleCalls = 0;
         MasterVolume = 1.0f;
         AudioRetryPasses = 3;
@@ -35,7 +37,7 @@ protected:
     void TearDown() override {
         AudioStopOutput();
         UseFakeAudioEngine(false);
-        g_audioSources = AudioSources();
+        AudioSetVideoStream(nullptr);
         AudioRetryPasses = 60;
     }
 };
@@ -120,20 +122,14 @@ TEST_F(OutputTest, FailedPassBacksOffBeforeTryingAgain) {
     EXPECT_TRUE(AudioTryStartOutput());
 }
 
-TEST_F(OutputTest, HooksFollowTheMixerAndTheOutput) {
-    InstallAudioHooks();
-    AudioReady = false;
-    EXPECT_FALSE(g_frameLoopHooks.audioMixerReady());
+TEST_F(OutputTest, ShutdownStopsTheOutputAndTheMixer) {
     AudioReady = true;
-    EXPECT_TRUE(g_frameLoopHooks.audioMixerReady());
-    EXPECT_FALSE(g_frameLoopHooks.audioOutputRunning());
-    EXPECT_TRUE(g_frameLoopHooks.audioStartOutput());
-    EXPECT_TRUE(g_frameLoopHooks.audioOutputRunning());
-    g_frameLoopHooks.audioShutdown();
+    EXPECT_TRUE(AudioTryStartOutput());
+    EXPECT_TRUE(AudioAvailable);
+    AudioShutdown();
     EXPECT_FALSE(AudioReady);
     EXPECT_FALSE(AudioAvailable);
     EXPECT_EQ(FakeAudio().enginesAlive, 0u);
-    g_frameLoopHooks = FrameLoopHooks();
 }
 
 // The real SDL device on the dummy driver: blocks keep coming back through the callback.
@@ -141,15 +137,8 @@ TEST(AudioDevice, DummyDriverCallsBackWithWholeBlocks) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     UseFakeAudioEngine(false);
     AudioRelease();
-    g_audioSources = AudioSources();
+    AudioSetVideoStream(&g_stream);
     g_consoleCalls = 0;
-    g_audioSources.currentScreen = [] { return static_cast<uint32_t>(kGameMenu); };
-    g_audioSources.transitionProgress = [] { return 1.0f; };
-    g_audioSources.consoleSound = [](int16_t* f) {
-        ++g_consoleCalls;
-        for (uint32_t i = 0; i < kAudioBlockSamples; ++i)
-            f[i] = 0;
-    };
     SoundEntry effect;
     effect.name = "shake";
     effect.frames.assign(2 * 3000, 100);
@@ -170,6 +159,6 @@ TEST(AudioDevice, DummyDriverCallsBackWithWholeBlocks) {
     const int after = g_consoleCalls.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(g_consoleCalls.load(), after);
-    g_audioSources = AudioSources();
+    AudioSetVideoStream(nullptr);
     AudioRelease();
 }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
 #include "game/game.h"
+#include "store/store.h"
 
 namespace {
 

@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
 #include "game/game.h"
+#include "store/store.h"
 #include "tests/game/game_fixture.h"
-#include "ui/ui.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ protected:
         start_console_memory();
         g_settings = SettingsRecord{};
         level_start_params = LevelStartParams{};
-        SetMenu(0, false);
+        record_screen_requests();
         for (const char* game : {"quovels", "tovik"}) {
             const std::string base = std::string(HD_DEMO_CART_DIR) + "/" + game;
             std::vector<uint8_t> rom = read_file(base + ".rom");
@@ -155,7 +154,7 @@ TEST_F(DemoCart, FirstGameSessionFromBootFiresTheHooksInOrder) {
     EXPECT_TRUE(unlocked(17));           // game over with no lives and nothing watched
     EXPECT_EQ(read_score(), 1250u);      // 2 x 100 + 50 + 1000
     EXPECT_EQ(g_settings.bestScore[0], 1250u);
-    EXPECT_EQ(CurrentMenuId(), 3u); // back to the start options
+    EXPECT_EQ(last_screen_request(), GAME_REQUEST_START_OPTIONS); // back to the start options
 }
 
 TEST_F(DemoCart, FirstGameLevelStartTakesItsParameters) {
@@ -195,7 +194,7 @@ TEST_F(DemoCart, FirstGameLastLevelsEndAsTheHooksSay) {
     const Case cases[] = {{48, (1u << 7) | (1u << 18), false}, {49, 0, true}};
     for (const Case& c : cases) {
         g_settings = SettingsRecord{};
-        SetMenu(0, false);
+        record_screen_requests();
         level_start_params.start_level = c.level;
         CaptureStdout();
         start("quovels");
@@ -207,7 +206,7 @@ TEST_F(DemoCart, FirstGameLastLevelsEndAsTheHooksSay) {
         EXPECT_EQ(g_settings.achievementMask, c.mask | 5u) << int(c.level);
         EXPECT_EQ(out.find("emulation_destroy()") != std::string::npos, c.ending) << out;
         EXPECT_EQ(installed_hooks.empty(), c.ending);
-        EXPECT_EQ(CurrentMenuId(), c.ending ? 2u : 0u);
+        EXPECT_EQ(last_screen_request(), c.ending ? GAME_REQUEST_GAME_SELECT : NO_REQUEST);
     }
 }
 
@@ -256,7 +255,7 @@ TEST_F(DemoCart, SecondGameLastLevelFromItsLevelStartReachesTheEnding) {
     EXPECT_EQ(lines.back(), "emulation_destroy()");
     for (uint32_t id : {0u, 2u, 4u, 8u, 9u})
         EXPECT_TRUE(unlocked(id)) << id;
-    EXPECT_EQ(CurrentMenuId(), 2u); // game select
+    EXPECT_EQ(last_screen_request(), GAME_REQUEST_GAME_SELECT); // game select
 }
 
 TEST_F(DemoCart, TwoPlayerGameOverRecordsNothing) {
@@ -272,7 +271,7 @@ TEST_F(DemoCart, TwoPlayerGameOverRecordsNothing) {
     EXPECT_EQ(g_settings.achievementMask, 0u);
     EXPECT_EQ(progress(3), 0u);
     EXPECT_EQ(g_settings.bestScore[0], 0u);
-    EXPECT_EQ(CurrentMenuId(), 3u);
+    EXPECT_EQ(last_screen_request(), GAME_REQUEST_START_OPTIONS);
 }
 
 } // namespace

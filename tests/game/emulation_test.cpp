@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
 #include "game/game.h"
 #include "gfx/gfx.h"
+#include "store/store.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -134,19 +134,30 @@ TEST(Joypad, ActionsMapToEachGamesBits) {
     g_settings.currentGame = 0;
 }
 
-TEST(Joypad, FrameLoopHooksReachThePadsAndTheLevelFlag) {
-    install_game_hooks();
-    ASSERT_TRUE(g_frameLoopHooks.setJoypadButton && g_frameLoopHooks.levelEntered);
-    g_settings.currentGame = 1;
-    joypad_words[0] = joypad_words[1] = 0;
-    g_frameLoopHooks.setJoypadButton(1, 12, true);
-    EXPECT_EQ(joypad_words[1], 0x1000u);
+TEST(Joypad, SecondGameFaceButtonsStandForStartBeforeTheLevel) {
+    struct Case {
+        GameIndex game;
+        uint8_t levelEntered;
+        JoypadAction action;
+        bool pressed;
+        bool taken;
+    };
+    const Case cases[] = {
+        {1, 0, JOYPAD_B, true, true},       {1, 0, JOYPAD_X, true, true},
+        {1, 0, JOYPAD_B, false, false},     {1, 0, JOYPAD_UP, true, false},
+        {1, 0, JOYPAD_SELECT, true, false}, {1, 1, JOYPAD_A, true, false},
+        {0, 0, JOYPAD_A, true, false},
+    };
+    for (const Case& c : cases) {
+        g_settings.currentGame = c.game;
+        level_entered = c.levelEntered;
+        joypad_words[0] = joypad_words[1] = 0;
+        EXPECT_EQ(press_start_for_face_button(c.game, c.action, c.pressed), c.taken) << c.action;
+        EXPECT_EQ(joypad_words[0], c.taken ? 0x1000u : 0u) << c.action;
+        EXPECT_EQ(joypad_words[1], 0u);
+    }
     level_entered = 0;
-    EXPECT_FALSE(g_frameLoopHooks.levelEntered());
-    level_entered = 1;
-    EXPECT_TRUE(g_frameLoopHooks.levelEntered());
-    level_entered = 0;
-    joypad_words[1] = 0;
+    joypad_words[0] = 0;
     g_settings.currentGame = 0;
 }
 

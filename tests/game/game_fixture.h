@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "console/cpu/cpu.h"
+#include "game/game.h"
+#include "store/store.h"
 
 // 128 KiB LoROM image: code at a 24-bit address in banks $80-$83 lands at the image offset that
 // the LoROM map reads there.
@@ -77,3 +78,14 @@ inline void start_console_memory() {
     }();
     (void)once;
 }
+
+// The last screen change the game layer asked for since record_screen_requests; ~0 for none.
+inline uint32_t& last_screen_request() {
+    static uint32_t request = ~0u;
+    return request;
+}
+inline void record_screen_requests() {
+    last_screen_request() = ~0u;
+    set_game_screen_handler([](GameScreenRequest r) { last_screen_request() = r; });
+}
+constexpr uint32_t NO_REQUEST = ~0u;

@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
 #include "game/game.h"
+#include "store/store.h"
 #include "tests/game/game_fixture.h"
-#include "ui/ui.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ protected:
         cpu_set_hook_handler(op_wdm_hook);
         g_settings = SettingsRecord{};
         level_start_params = LevelStartParams{};
-        SetMenu(0, false);
+        record_screen_requests();
     }
     void TearDown() override {
         emulation_destroy();
@@ -139,7 +138,7 @@ TEST_F(Hooks, HookedInstructionsRunAfterTheirCallbacks) {
     EXPECT_TRUE(installed_hooks.empty());
     EXPECT_EQ(bus_peek_byte(0x808A57), 0xA9);
     EXPECT_EQ(level_entered, 1);
-    EXPECT_EQ(CurrentMenuId(), 3u);
+    EXPECT_EQ(last_screen_request(), GAME_REQUEST_START_OPTIONS);
 }
 
 TEST_F(Hooks, RealWdmUnderAHookAndWithoutOne) {
@@ -258,10 +257,10 @@ TEST_F(Hooks, EndingsAndGameOver) {
     hook_leave_game_ended(0);
     EXPECT_EQ(GetCapturedStdout(), "emulation_destroy()\n");
     EXPECT_TRUE(installed_hooks.empty());
-    EXPECT_EQ(CurrentMenuId(), 2u);
+    EXPECT_EQ(last_screen_request(), GAME_REQUEST_GAME_SELECT);
 
     // Game over: resume is refused until the game over is left.
-    SetMenu(0, false);
+    record_screen_requests();
     CaptureStdout();
     hook_enter_game_over(0);
     EXPECT_EQ(GetCapturedStdout(), "hook_enter_game_over\n");
@@ -279,10 +278,10 @@ TEST_F(Hooks, EndingsAndGameOver) {
     EXPECT_EQ(g_settings.bestScore[0], 12350u);
     EXPECT_TRUE(installed_hooks.empty());
     EXPECT_EQ(resume_allowed, 1);
-    EXPECT_EQ(CurrentMenuId(), 3u);
+    EXPECT_EQ(last_screen_request(), GAME_REQUEST_START_OPTIONS);
 
     // Two players: no achievement and no score, but still back to the start options.
-    SetMenu(0, false);
+    record_screen_requests();
     g_settings = SettingsRecord{};
     level_start_params.player_count = 2;
     install_hooks(game_hooks(0));
@@ -290,17 +289,17 @@ TEST_F(Hooks, EndingsAndGameOver) {
     EXPECT_EQ(g_settings.achievementMask, 0u);
     EXPECT_EQ(g_settings.bestScore[0], 0u);
     EXPECT_TRUE(installed_hooks.empty());
-    EXPECT_EQ(CurrentMenuId(), 3u);
+    EXPECT_EQ(last_screen_request(), GAME_REQUEST_START_OPTIONS);
 
     // The second game's ending event.
-    SetMenu(0, false);
+    record_screen_requests();
     boot(numbered(1), 1);
     install_hooks(game_hooks(1));
     resume_allowed = 0;
     hook_end_game(0);
     EXPECT_TRUE(installed_hooks.empty());
     EXPECT_EQ(resume_allowed, 1);
-    EXPECT_EQ(CurrentMenuId(), 2u);
+    EXPECT_EQ(last_screen_request(), GAME_REQUEST_GAME_SELECT);
 }
 
 TEST_F(Hooks, EnterLevelReleasesStartInTheSecondGame) {

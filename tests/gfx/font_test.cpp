@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "app/app.h"
 #include "gfx/gfx.h"
+#include "store/store.h"
 #include "tests/gfx/font_fixture.h"
 #include "tests/gfx/memory_files.h"
 

@@ -3,61 +3,50 @@
 #include <cmath>
 #include <memory>
 
-#include "app/app.h"
+#include "console/ppu/ppu.h"
 #include "input/input.h"
 #include "platform/joystick/joystick.h"
-#include "ui/ui.h"
 
 namespace {
 
-struct Sent {
-    uint32_t action;
-    bool pressed;
-};
-std::vector<Sent> g_menuActions;
-struct Pressed {
-    uint32_t pad;
-    uint32_t action;
-    bool pressed;
-};
-std::vector<Pressed> g_joypad;
-bool g_levelEntered = true;
+std::vector<uint32_t> g_menuActions;
+int g_playerChanges = 0;
 
-class RecordingMenu final : public Menu {
+class RecordingListener final : public InputListener {
 public:
-    explicit RecordingMenu(MenuId id) : Menu(id) {}
-    bool OnAction(MenuAction action, uint32_t, bool pressed, bool handled) override {
-        if (GetId() != kBackgroundMenu) g_menuActions.push_back({action, pressed});
-        return handled;
-    }
-    void Layout(uint32_t, WidgetLayout&) override {}
-    Widget* GetWidget(uint32_t) override { return nullptr; }
-    void SetFooterHints(bool) override {}
+    void OnMenuAction(MenuAction action) override { g_menuActions.push_back(action); }
+    void OnPlayerDeviceChanged() override { ++g_playerChanges; }
 };
+RecordingListener g_listener;
+
+// The joypad bit of an action in the current game.
+uint32_t Bit(JoypadAction action) {
+    const uint32_t saved = joypad_words[0];
+    joypad_words[0] = 0;
+    set_joypad_button(0, action, true);
+    const uint32_t bit = joypad_words[0];
+    joypad_words[0] = saved;
+    return bit;
+}
 
 class InputTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetInputDevices();
-        ResetMenusForTest();
-        for (MenuId id : {kBackgroundMenu, kGameSelectMenu, kGameMenu, kPauseMenu})
-            InstallMenuForTest(id, std::make_unique<RecordingMenu>(id));
-        SetMenu(kGameSelectMenu, false);
+        SetInputListener(&g_listener);
         g_menuActions.clear();
-        g_joypad.clear();
-        g_levelEntered = true;
-        g_frameLoopHooks.setJoypadButton = [](uint32_t pad, uint32_t action, bool pressed) {
-            g_joypad.push_back({pad, action, pressed});
-        };
-        g_frameLoopHooks.levelEntered = [] { return g_levelEntered; };
+        g_playerChanges = 0;
+        level_entered = 1;
+        joypad_words[0] = joypad_words[1] = 0;
         SetKeyboardRepeatSettingsForTest(1, 31); // 0.5 s, then 1/30 s
         g_settings.currentGame = 0;
     }
     void TearDown() override {
-        g_frameLoopHooks = FrameLoopHooks();
+        SetInputListener(nullptr);
         SetKeyboardRepeatSettingsForTest(-1, 0);
         ResetInputDevices();
-        ResetMenusForTest();
+        level_entered = 0;
+        joypad_words[0] = joypad_words[1] = 0;
     }
     static uint64_t Keyboard(uint32_t number) {
         for (const InputDevice& d : g_inputDevices) {
@@ -128,21 +117,19 @@ TEST_F(InputTest, OnlyPlayerLeftMovesToPlayerOne) {
     EXPECT_EQ(g_playerDevice[1], kNoDevice);
 }
 
-TEST_F(InputTest, PadChangesPauseAGameAndKeySetsNever) {
+TEST_F(InputTest, PadChangesOfAPlayerAreReportedAndKeySetsNever) {
     RegisterKeyboards();
-    SetMenu(kGameMenu, false);
-    const uint64_t pad = AddPad();
-    EXPECT_EQ(CurrentMenuId(), kPauseMenu);
-    SetMenu(kGameMenu, false);
+    g_playerChanges = 0;
+    const uint64_t pad = AddPad(); // takes player 1 from key set 100
+    EXPECT_EQ(g_playerChanges, 1);
     RemoveInputDevice(pad);
-    EXPECT_EQ(CurrentMenuId(), kPauseMenu);
-    // A third pad that takes no player leaves the game running.
-    SetMenu(kGameMenu, false);
+    EXPECT_EQ(g_playerChanges, 2);
+    // A third pad that takes no player is not reported.
     AddPad();
     AddPad();
-    SetMenu(kGameMenu, false);
+    EXPECT_EQ(g_playerChanges, 4);
     AddPad();
-    EXPECT_EQ(CurrentMenuId(), kGameMenu);
+    EXPECT_EQ(g_playerChanges, 4);
 }
 
 TEST(StickDirection, SectorsAndThreshold) {
@@ -204,8 +191,8 @@ TEST_F(InputTest, HeldDpadRepeatsAfterTheDelayAtTheRate) {
     for (int frame = 0; frame < 60; ++frame) {
         g_menuActions.clear();
         ProcessPadInput(s, false, dt);
-        for (const Sent& a : g_menuActions) {
-            EXPECT_EQ(a.action, kActionDown);
+        for (uint32_t a : g_menuActions) {
+            EXPECT_EQ(a, kActionDown);
             fired.push_back(frame);
         }
     }
@@ -236,7 +223,7 @@ TEST_F(InputTest, OtherPadsSend25InMenus) {
         g_menuActions.clear();
         ProcessPadInput(s, false, 1.0f / 60.0f);
         ASSERT_EQ(g_menuActions.size(), 1u);
-        EXPECT_EQ(g_menuActions[0].action, id == p1 ? kActionConfirm : kActionOtherPad);
+        EXPECT_EQ(g_menuActions[0], id == p1 ? kActionConfirm : kActionOtherPad);
     }
     // A state of a device without a pad slot is ignored.
     PadState stray;
@@ -272,7 +259,7 @@ TEST_F(InputTest, MenuButtonsAndStickMapToActions) {
         g_menuActions.clear();
         ProcessPadInput(s, false, 0.016f);
         ASSERT_EQ(g_menuActions.size(), 1u) << c.action;
-        EXPECT_EQ(g_menuActions[0].action, c.action);
+        EXPECT_EQ(g_menuActions[0], c.action);
     }
 }
 
@@ -282,43 +269,37 @@ TEST_F(InputTest, GameButtonsSendChangesOnly) {
     s.deviceId = pad;
     s.buttons[PadB] = 1;
     ProcessPadInput(s, true, 0.016f);
-    // The first state is sent whole (nothing was sent before); then only B.
-    auto count = [](uint32_t action, bool pressed) {
-        int n = 0;
-        for (const Pressed& p : g_joypad)
-            n += p.action == action && p.pressed == pressed;
-        return n;
-    };
-    EXPECT_EQ(count(4, true), 1); // b is B in the first game
-    g_joypad.clear();
+    EXPECT_EQ(joypad_words[0], Bit(JOYPAD_B)); // b is B in the first game
+    // Held: not sent again (a cleared word stays clear).
+    joypad_words[0] = 0;
     ProcessPadInput(s, true, 0.016f);
-    EXPECT_TRUE(g_joypad.empty());
+    EXPECT_EQ(joypad_words[0], 0u);
+    // Released: only B's release is sent.
+    joypad_words[0] = 0xFFFF;
     s.buttons[PadB] = 0;
     ProcessPadInput(s, true, 0.016f);
-    ASSERT_EQ(g_joypad.size(), 1u);
-    EXPECT_EQ(g_joypad[0].action, 4u);
-    EXPECT_FALSE(g_joypad[0].pressed);
-    EXPECT_EQ(g_joypad[0].pad, 0u);
+    EXPECT_EQ(joypad_words[0], 0xFFFFu & ~Bit(JOYPAD_B));
+    EXPECT_EQ(joypad_words[1], 0u);
 }
 
 TEST_F(InputTest, ButtonTablesPerGame) {
     struct Case {
         uint32_t game;
         uint32_t button;
-        uint32_t action; // ~0: none
+        JoypadAction action;
     };
     const Case cases[] = {
-        {0, PadA, 6},
-        {0, PadB, 4},
-        {0, PadX, 7},
-        {0, PadY, 5},
-        {0, PadLeftShoulder, 8},
-        {1, PadA, 6},
-        {1, PadB, 5},
-        {1, PadX, 11},
-        {1, PadY, 10},
-        {1, PadLeftShoulder, 7},
-        {1, PadRightShoulder, 4},
+        {0, PadA, JOYPAD_Y},
+        {0, PadB, JOYPAD_B},
+        {0, PadX, JOYPAD_X},
+        {0, PadY, JOYPAD_A},
+        {0, PadLeftShoulder, JOYPAD_L_FIRST_GAME},
+        {1, PadA, JOYPAD_Y},
+        {1, PadB, JOYPAD_A},
+        {1, PadX, JOYPAD_SELECT},
+        {1, PadY, JOYPAD_R},
+        {1, PadLeftShoulder, JOYPAD_X},
+        {1, PadRightShoulder, JOYPAD_B},
     };
     for (const Case& c : cases) {
         ResetInputDevices();
@@ -327,40 +308,34 @@ TEST_F(InputTest, ButtonTablesPerGame) {
         PadState idle;
         idle.deviceId = pad;
         ProcessPadInput(idle, true, 0.016f);
-        g_joypad.clear();
+        joypad_words[0] = 0;
         PadState s = idle;
         s.buttons[c.button] = 1;
         s.buttons[PadEitherShoulder] = s.buttons[PadLeftShoulder] | s.buttons[PadRightShoulder];
         ProcessPadInput(s, true, 0.016f);
-        ASSERT_EQ(g_joypad.size(), 1u) << c.game << " " << c.button;
-        EXPECT_EQ(g_joypad[0].action, c.action) << c.game << " " << c.button;
+        EXPECT_EQ(joypad_words[0], Bit(c.action)) << c.game << " " << c.button;
     }
 }
 
 TEST_F(InputTest, SecondGameFaceButtonsPressStartBeforeTheLevel) {
     g_settings.currentGame = 1;
-    g_levelEntered = false;
-    const uint64_t pad = AddPad();
+    level_entered = 0;
+    AddPad();
     const uint64_t p2 = AddPad();
     PadState idle;
     idle.deviceId = p2;
     ProcessPadInput(idle, true, 0.016f);
-    g_joypad.clear();
     PadState s = idle;
     s.buttons[PadA] = 1; // Y: a face button, pressed on player 2's pad
     ProcessPadInput(s, true, 0.016f);
-    ASSERT_EQ(g_joypad.size(), 1u);
-    EXPECT_EQ(g_joypad[0].pad, 0u);
-    EXPECT_EQ(g_joypad[0].action, 12u);
-    EXPECT_TRUE(g_joypad[0].pressed);
+    EXPECT_EQ(joypad_words[0], Bit(JOYPAD_START));
+    EXPECT_EQ(joypad_words[1], 0u);
     // Once the level runs, the button is itself.
-    g_levelEntered = true;
-    g_joypad.clear();
+    level_entered = 1;
+    joypad_words[0] = 0;
     ProcessPadInput(s, true, 0.016f);
-    ASSERT_EQ(g_joypad.size(), 1u);
-    EXPECT_EQ(g_joypad[0].pad, 1u);
-    EXPECT_EQ(g_joypad[0].action, 6u);
-    (void)pad;
+    EXPECT_EQ(joypad_words[0], 0u);
+    EXPECT_EQ(joypad_words[1], Bit(JOYPAD_Y));
 }
 
 TEST_F(InputTest, StartSendsBackEveryFrameInGame) {
@@ -372,8 +347,6 @@ TEST_F(InputTest, StartSendsBackEveryFrameInGame) {
     s.buttons[PadStart] = 1;
     for (int i = 0; i < 3; ++i)
         ProcessPadInput(s, true, 0.016f);
-    EXPECT_EQ(g_menuActions.size(), 3u);
-    for (const Sent& a : g_menuActions)
-        EXPECT_EQ(a.action, kActionBack);
-    EXPECT_TRUE(g_joypad.empty()); // no player: no joypad
+    EXPECT_EQ(g_menuActions, std::vector<uint32_t>(3, kActionBack));
+    EXPECT_EQ(joypad_words[0] | joypad_words[1], 0u); // no player: no joypad
 }

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "app/app.h"
 #include "input/input.h"
 #include "platform/joystick/joystick.h"
+#include "store/store.h"
 
 TEST(KeyRepeat, DelayAndPeriodFromTheDesktopSettings) {
     const struct {

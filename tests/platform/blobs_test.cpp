@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/app.h"
 #include "platform/platform.h"
+#include "store/store.h"
 
 namespace {
 

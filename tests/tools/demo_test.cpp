@@ -10,10 +10,10 @@
 
 #include <stb/stb_vorbis.h>
 
-#include "app/app.h"
 #include "audio/audio.h"
 #include "gfx/gfx.h"
 #include "platform/platform.h"
+#include "store/store.h"
 #include "tools/demo/demo.h"
 #include "ui/ui.h"
 

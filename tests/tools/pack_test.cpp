@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/app.h"
+#include "store/store.h"
 #include "tools/tools.h"
 
 namespace fs = std::filesystem;

@@ -98,7 +98,7 @@ protected:
     TestMenu* Add(MenuId id, std::vector<uint32_t> ids) {
         auto menu = std::make_unique<TestMenu>(id, std::move(ids));
         TestMenu* raw = menu.get();
-        InstallMenuForTest(id, std::move(menu));
+        InstallMenu(id, std::move(menu));
         m_menus[id] = raw;
         return raw;
     }
@@ -271,15 +271,11 @@ TEST_F(MenuManager, HitTestTakesTheFirstWidgetInListOrder) {
     EXPECT_EQ(HitTestWidgets(menu, ids, Vec2{160, 120}, part), 15u);
 }
 
-TEST(CreateMenus, BuildsEveryScreenAndShowsTheSplash) {
+TEST(StartMenus, ShowsTheSplashAndStartsTheFocusPulse) {
     ResetMenusForTest();
-    RegisterMenuFactory(kOptionsMenu,
-                        [] { return std::unique_ptr<Menu>(new TestMenu(kOptionsMenu, {40})); });
-    ASSERT_EQ(CreateMenus(), 0);
-    for (MenuId id = 0; id < kMenuCount; ++id) {
-        bool empty = id == 11 || id == 14 || id == 18;
-        EXPECT_EQ(GetMenu(id) == nullptr, empty) << id;
-    }
+    for (MenuId id : {kBackgroundMenu, kSplashMenu, kOptionsMenu})
+        InstallMenu(id, std::make_unique<TestMenu>(id, std::vector<uint32_t>{}));
+    StartMenus();
     EXPECT_NE(dynamic_cast<TestMenu*>(GetMenu(kOptionsMenu)), nullptr);
     EXPECT_EQ(CurrentMenuId(), kSplashMenu);
     EXPECT_EQ(PreviousMenuId(), kNoMenu);
@@ -289,12 +285,6 @@ TEST(CreateMenus, BuildsEveryScreenAndShowsTheSplash) {
     float before = FocusPulse();
     UpdateMenus();
     EXPECT_GT(FocusPulse(), before);
-
-    // The stand-in splash goes on to game select on a press.
-    SendMenuAction(kActionConfirm, true, 28);
-    EXPECT_EQ(CurrentMenuId(), kGameSelectMenu);
-    DrawMenus();
-    RegisterMenuFactory(kOptionsMenu, nullptr);
     ResetMenusForTest();
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/app.h"
+#include "store/store.h"
 #include "tools/tools.h"
 
 namespace fs = std::filesystem;
@@ -53,7 +53,6 @@ protected:
         g_resumeBlobs[0].clear();
         g_resumeBlobs[1].clear();
         g_settingsFile.reset();
-        g_settingsSources = {};
     }
 };
 
@@ -320,42 +319,29 @@ TEST_F(SettingsFileTest, MissingOrRefusedArchiveDefaultFallsBackToBuiltInDefault
     EXPECT_FALSE(fs::exists(UserFile()));
 }
 
-TEST_F(SettingsFileTest, SaveTakesWindowAndResumeStatesFromTheirSources) {
+TEST_F(SettingsFileTest, SaveWritesTheRecordAndBothResumeBlobs) {
     UseArchiveDefault(FileOf(DefaultSettings(), 0));
     LoadSettingsAtStartUp();
-    static bool fullScreen = false;
-    g_settingsSources.isFullScreen = [] { return fullScreen; };
-    g_settingsSources.clientSize = [](uint32_t* w, uint32_t* h) {
-        *w = 800;
-        *h = 600;
-        return true;
-    };
-    g_settingsSources.resumeState = [](int game, const uint8_t** bytes, size_t* count) {
-        static const uint8_t kState[2][4] = {{1, 2, 3, 4}, {9, 8, 7, 6}};
-        *bytes = kState[game];
-        *count = game == 0 ? 4 : 2;
-        return true;
-    };
-    fullScreen = true;
+    g_settings.clientWidth = 800;
+    g_resumeBlobs[0] = {1, 2, 3, 4};
+    g_resumeBlobs[1] = {9, 8};
     ASSERT_EQ(0, SaveSettings());
-    fullScreen = false;
+    EXPECT_EQ(448 + 4 + 2, fs::file_size(UserFile()));
+
     g_settings = DefaultSettings();
+    g_resumeBlobs[0].clear();
+    g_resumeBlobs[1].clear();
     LoadSettingsAtStartUp();
-    EXPECT_EQ(1280u, g_settings.clientWidth); // full screen keeps the stored size
+    EXPECT_EQ(800u, g_settings.clientWidth);
     EXPECT_EQ(std::vector<uint8_t>({1, 2, 3, 4}), g_resumeBlobs[0]);
     EXPECT_EQ(std::vector<uint8_t>({9, 8}), g_resumeBlobs[1]);
 
+    // A blob larger than a state buffer is not written.
+    g_resumeBlobs[0].assign(kResumeStateCapacity + 1, 7);
     ASSERT_EQ(0, SaveSettings());
     LoadSettingsAtStartUp();
-    EXPECT_EQ(800u, g_settings.clientWidth);
-    EXPECT_EQ(600u, g_settings.clientHeight);
-
-    // Without a resume source the states read at start-up are kept.
-    g_settingsSources = {};
-    ASSERT_EQ(0, SaveSettings());
-    LoadSettingsAtStartUp();
-    EXPECT_EQ(std::vector<uint8_t>({1, 2, 3, 4}), g_resumeBlobs[0]);
-    EXPECT_EQ(448 + 4 + 2, fs::file_size(UserFile()));
+    EXPECT_TRUE(g_resumeBlobs[0].empty());
+    EXPECT_EQ(std::vector<uint8_t>({9, 8}), g_resumeBlobs[1]);
 }
 
 } // namespace

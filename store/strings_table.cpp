@@ -1,4 +1,4 @@
-#include "ui/ui.h"
+#include "store/store.h"
 
 // One row per text key: English, French, Italian, German, Spanish.
 // clang-format off

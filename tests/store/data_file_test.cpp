@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/app.h"
+#include "store/store.h"
 #include "tools/tools.h"
 
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
-#include "app/app.h"
 #include "platform/platform.h"
+#include "store/store.h"
 
 int chosenLanguage = -1;
 int detectedLanguage = -1;

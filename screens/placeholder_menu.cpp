@@ -1,4 +1,4 @@
-#include "ui/placeholder_menu.h"
+#include "screens/placeholder_menu.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "app/app.h"
+#include "store/store.h"
 
 bool fullscreenOption = false;
 bool windowedOption = false;

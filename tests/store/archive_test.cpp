@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/app.h"
+#include "store/store.h"
 #include "tools/tools.h"
 
 namespace {

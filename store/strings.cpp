@@ -2,26 +2,20 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/ui.h"
+#include "store/store.h"
 
 namespace {
 
-LanguageSource g_languageSource = nullptr;
-
 uint32_t ResolveLanguage(uint32_t language) {
     if (language < kLanguageCount) return language;
-    // Anything else means the language in effect; a source outside 0-4 falls back to English.
-    int current = g_languageSource ? g_languageSource() : 0;
+    // Anything else means the language in effect.
+    const int current = GetLanguage();
     return current >= 0 && current < static_cast<int>(kLanguageCount)
                ? static_cast<uint32_t>(current)
                : 0;
 }
 
 } // namespace
-
-void SetLanguageSource(LanguageSource source) {
-    g_languageSource = source;
-}
 
 std::string GetString(uint32_t key, uint32_t language) {
     if (key >= kStringCount) return std::string();

@@ -1,5 +1,5 @@
-#include "app/app.h"
 #include "platform/platform.h"
+#include "store/store.h"
 
 // Default keyboard records, slot 2k for key set 100 and 2k + 1 for key set 101; 0 marks a free
 // slot. Set-1 scan codes, 256 added for E0-prefixed keys (284 is keypad Enter).
@@ -24,4 +24,16 @@ void ResetKeyboardConfig(int game) {
         }
     }
     DebugLog("Reset keyboard configuration for '%s'.", title);
+}
+
+namespace {
+
+// Key action of each pair of slots for key set 100; key set 101 adds 12.
+constexpr uint32_t kPairKeyAction[13] = {1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+} // namespace
+
+uint32_t KeyActionForSlot(uint32_t slot) {
+    if (slot >= kKeyboardSlots) return 0;
+    return kPairKeyAction[slot / 2] + (slot % 2 == 1 ? 12 : 0);
 }

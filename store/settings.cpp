@@ -2,8 +2,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/app.h"
 #include "platform/platform.h"
+#include "store/store.h"
 
 static_assert(offsetof(SettingsRecord, saveStamp) == 8);
 static_assert(offsetof(SettingsRecord, clientWidth) == 24);
@@ -50,7 +50,6 @@ SettingsRecord DefaultSettings() {
 SettingsRecord g_settings = DefaultSettings();
 std::vector<uint8_t> g_resumeBlobs[2];
 std::unique_ptr<DataFile> g_settingsFile;
-SettingsSources g_settingsSources;
 
 static uint32_t ReadU32(const uint8_t* p) {
     uint32_t value;
@@ -137,31 +136,13 @@ bool LoadSettings(const uint8_t* bytes, size_t count) {
 }
 
 int SaveSettings() {
-    const bool fullScreen =
-        g_settingsSources.isFullScreen != nullptr && g_settingsSources.isFullScreen();
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (!fullScreen && g_settingsSources.clientSize != nullptr &&
-        g_settingsSources.clientSize(&width, &height) && width != 0 && height != 0) {
-        g_settings.clientWidth = width;
-        g_settings.clientHeight = height;
-    }
-
     const uint8_t* states[2] = {};
     size_t sizes[2] = {};
     for (int game = 0; game < 2; ++game) {
-        if (g_settingsSources.resumeState != nullptr) {
-            if (!g_settingsSources.resumeState(game, &states[game], &sizes[game])) {
-                states[game] = nullptr;
-                sizes[game] = 0;
-            }
-        } else {
-            states[game] = g_resumeBlobs[game].data();
-            sizes[game] = g_resumeBlobs[game].size();
-        }
-        if (states[game] == nullptr || sizes[game] > kResumeStateCapacity) sizes[game] = 0;
+        states[game] = g_resumeBlobs[game].data();
+        sizes[game] = g_resumeBlobs[game].size();
+        if (sizes[game] > kResumeStateCapacity) sizes[game] = 0;
     }
-
     const std::vector<uint8_t> file = BuildSettingsFile(g_settings, static_cast<uint32_t>(clock()),
                                                         states[0], sizes[0], states[1], sizes[1]);
     if (g_settingsFile == nullptr || (g_settingsFile->flags & UserFile) == 0) return -1;
@@ -173,8 +154,6 @@ int SaveSettings() {
 void SetCurrentGame(int game) {
     g_settings.currentGame = static_cast<uint32_t>(game);
 }
-
-// IsInGame is defined by the menu manager (ui/menu.cpp).
 
 void ClearKeyboardConfig(uint32_t (&record)[kKeyboardSlots]) {
     for (uint32_t& slot : record)

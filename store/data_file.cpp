@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/app.h"
 #include "platform/platform.h"
+#include "store/store.h"
 
 static std::string FormatName(const char* format, const char* argument) {
     if (format == nullptr) return {};

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/app.h"
 #include "platform/platform.h"
+#include "store/store.h"
 
 std::vector<ArchiveEntry> g_archiveIndex;
 std::string rw_path = "rw_path";

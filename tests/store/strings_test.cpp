@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "ui/ui.h"
+#include "store/store.h"
 
 namespace {
 
@@ -35,18 +35,10 @@ int CountPlaceholders(const char* s) {
     return n;
 }
 
-int g_language = 0;
-int CurrentLanguage() {
-    return g_language;
-}
-
 class Strings : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_language = 0;
-        SetLanguageSource(CurrentLanguage);
-    }
-    void TearDown() override { SetLanguageSource(nullptr); }
+    void SetUp() override { SetLanguage(0); }
+    void TearDown() override { SetLanguage(-1); }
 };
 
 TEST_F(Strings, EveryTextIsPresentValidAndPlaceholdersOnlyWhereExpected) {
@@ -109,13 +101,13 @@ TEST_F(Strings, UnknownKeysGiveTheEmptyText) {
 
 TEST_F(Strings, CurrentLanguageIsReadAtEachLookup) {
     EXPECT_EQ(GetString(2), "Quit");
-    g_language = 3;
+    SetLanguage(3);
     EXPECT_EQ(GetString(2, kCurrentLanguage), "Beenden");
     // A language outside the table means the one in effect, never a read past the row.
     EXPECT_EQ(GetString(2, 7), "Beenden");
-    g_language = 9;
-    EXPECT_EQ(GetString(2), "Quit");
-    SetLanguageSource(nullptr);
+    SetLanguage(9); // out of range: follows the system again
+    EXPECT_EQ(GetLanguage() < 5, true);
+    SetLanguage(0);
     EXPECT_EQ(GetString(7), "Select");
 }
 

@@ -1,0 +1,7 @@
+#pragma once
+
+// The front-end screens: each is built once at start-up into its slot of the menu table.
+
+// Builds every screen in order, installs the handler of the game's screen requests and shows the
+// splash screen; 0.
+int CreateMenus();

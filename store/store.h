@@ -1,0 +1,225 @@
+#pragma once
+
+// Stored data of the program: the data archive and data files, the settings record and its file
+// with the two resume states, the command-line options, the language and the localized texts,
+// and the user and executable folders.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+static_assert(std::endian::native == std::endian::little, "stored formats are little-endian");
+
+// ---------------------------------------------------------------------------------------------
+// Data archive and data files
+
+struct ArchiveEntry {
+    std::string name; // folders separated by '\'
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+};
+
+// The sorted index of both blobs; built once at start-up.
+extern std::vector<ArchiveEntry> g_archiveIndex;
+
+// Per-user folder and executable folder, each with a trailing '/' once set.
+extern std::string rw_path;
+extern std::string exec_path;
+
+// 32-bit FNV-1a.
+uint32_t Fnv1a(const uint8_t* bytes, size_t count);
+
+// Sets the folders and indexes blobs 1024 and 1025. Returns the second blob's parse result.
+int InitArchive();
+
+// Replaces the index with the entries of the two blobs, sorted by name. A blob that fails its
+// checks contributes nothing. Returns the second blob's parse result.
+int BuildArchiveIndex(const uint8_t* first, size_t firstSize, const uint8_t* second,
+                      size_t secondSize);
+
+// Fills `out` with the entries of one blob: 0, or -1 (and `out` empty) when a hash does not
+// match or any length, name or offset does not fit in the blob.
+[[nodiscard]] int ParseArchive(const uint8_t* blob, size_t blobSize,
+                               std::vector<ArchiveEntry>& out);
+
+// The index entry with exactly this name, or null.
+const ArchiveEntry* FindArchiveEntry(const std::string& name);
+
+// Opens with "rb" for mode 0 and "wb" for mode 1.
+FILE* OpenFile(const std::string& path, int mode);
+
+constexpr size_t kSplitEnd = ~size_t(0);
+
+// The offsets at which the folders of `path` end: [0, each separator, kSplitEnd].
+void SplitPath(const std::string& path, std::vector<size_t>& positions);
+
+enum DataFileFlags : uint8_t {
+    UserFile = 1,
+    ArchiveOnly = 2,
+    InUserFolder = 4,
+    InExeFolder = 8,
+};
+
+// A named file loaded whole: from disk when present there, else from the archive.
+class DataFile final {
+public:
+    DataFile(const char* format, const char* argument, uint8_t flags);
+    ~DataFile();
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+
+    // Writes data/size to path, creating missing folders; the old file is replaced only by a
+    // complete new one. 0 on success, -1 on any failure or without UserFile.
+    int Save();
+
+    // Replaces the bytes with an owned copy; false (bytes unchanged) when memory runs out.
+    bool Replace(const uint8_t* bytes, size_t count);
+
+    uint8_t flags = 0;
+    bool owned = false;
+    std::string argument;
+    std::string path;
+    uint8_t* data = nullptr;
+    uint64_t size = 0;
+    bool fromArchive = true;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Settings record and settings file
+
+constexpr uint32_t kSettingsSize = 448;
+constexpr uint32_t kResumeStateCapacity = 0x80000;
+constexpr uint32_t kKeyboardSlots = 26;
+
+struct SettingsRecord {
+    char headTag[4];
+    uint32_t version;
+    uint32_t saveStamp;
+    char layoutTag[4];
+    int32_t windowX;
+    int32_t windowY;
+    uint32_t clientWidth;
+    uint32_t clientHeight;
+    uint32_t fullScreen;
+    uint32_t currentGame;
+    uint32_t resumeWord[2];
+    uint32_t resumeStateSize[2];
+    uint8_t levelEntered[2];
+    uint16_t unused;
+    uint32_t reserved1;
+    uint32_t reserved2;
+    uint32_t masterVolume;
+    int32_t language;
+    char lastPassword[2][8];
+    uint32_t bestScore[2];
+    uint32_t achievementMask;
+    uint32_t achievementProgress[32];
+    uint32_t keyboard[2][kKeyboardSlots];
+    char tailTag[4];
+    uint32_t checkWord;
+};
+static_assert(sizeof(SettingsRecord) == kSettingsSize);
+
+// One number space for the keys, buttons and menu input: 1-12 the key actions of key set 100 and
+// 13-24 those of key set 101 (each a joypad action of a keyboard-record slot), then the menu
+// actions below.
+using MenuAction = uint32_t;
+constexpr MenuAction kActionOtherPad = 25; // any menu input of a controller that is not player 1's
+constexpr MenuAction kActionUp = 27;
+constexpr MenuAction kActionDown = 28;
+constexpr MenuAction kActionLeft = 29;
+constexpr MenuAction kActionRight = 30;
+constexpr MenuAction kActionConfirm = 31;
+constexpr MenuAction kActionSecondary = 32;
+constexpr MenuAction kActionTertiary = 33;
+constexpr MenuAction kActionBack = 34;
+constexpr MenuAction kActionLetterA = 37; // A..Z are 37..62
+constexpr MenuAction kActionDigit0 = 63;  // 0..9 are 63..72
+constexpr MenuAction kActionBackspace = 73;
+constexpr MenuAction kActionNone = ~0u;
+
+// The record with the defaults of every field.
+SettingsRecord DefaultSettings();
+
+extern SettingsRecord g_settings;
+
+// The two resume states read from the settings file, index = game.
+extern std::vector<uint8_t> g_resumeBlobs[2];
+
+// The file the settings were loaded from and are saved through.
+extern std::unique_ptr<DataFile> g_settingsFile;
+
+// The file image of `record` with the two resume states, scrambled with the given stamp.
+std::vector<uint8_t> BuildSettingsFile(const SettingsRecord& record, uint32_t stamp,
+                                       const uint8_t* state0, size_t size0, const uint8_t* state1,
+                                       size_t size1);
+
+// Validates, unscrambles and installs a settings file; false leaves everything untouched.
+[[nodiscard]] bool LoadSettings(const uint8_t* bytes, size_t count);
+
+// Writes the record and the two resume blobs through the settings file; DataFile::Save's result.
+int SaveSettings();
+
+void SetCurrentGame(int game);
+
+void ClearKeyboardConfig(uint32_t (&record)[kKeyboardSlots]);
+
+// Writes game's default keyboard record.
+void ResetKeyboardConfig(int game);
+
+// Key action 1-24 of a keyboard-record slot: slots pair up (up and down share one), 1-12 for key
+// set 100 in the even slots, 13-24 for key set 101 in the odd ones; 0 outside the record.
+uint32_t KeyActionForSlot(uint32_t slot);
+
+// Opens and loads the settings file (refused user files are moved to "quovels.cfg.bad"),
+// falling back to the built-in defaults when the archive's default is refused too.
+void LoadSettingsAtStartUp();
+
+// ---------------------------------------------------------------------------------------------
+// Command line, language and folders
+
+extern bool fullscreenOption;
+extern bool windowedOption;
+extern int commandLineLanguage;
+extern int chosenLanguage;
+extern int detectedLanguage;
+
+// Reads the options; always 0.
+int ParseCommandLine(int count, const char* const* arguments);
+
+// The language in effect, 0 to 4.
+int GetLanguage();
+
+// The language for a locale name ("de_DE.UTF-8" gives 3); English for anything unknown.
+int LanguageFromLocaleName(const std::string& name);
+
+// Chooses a language (-1 follows the system) and stores it in the settings.
+void SetLanguage(int language);
+
+// The name of a language id for the log ("System", "English", ...).
+const char* LanguageName(int language);
+
+// Sets rw_path; always 0.
+int InitUserFolder();
+
+// The executable's folder with a trailing '/'; -1 (folder unchanged) when it cannot be read.
+int GetModuleDirectory(std::string& folder);
+
+// ---------------------------------------------------------------------------------------------
+// Localized texts
+
+constexpr uint32_t kStringCount = 213;
+constexpr uint32_t kLanguageCount = 5;
+constexpr uint32_t kCurrentLanguage = ~0u;
+
+// Row-major by key: LocalizedStrings[key][language], languages English, French, Italian, German,
+// Spanish.
+extern const char* const LocalizedStrings[kStringCount][kLanguageCount];
+
+// Text of a key in a language (kCurrentLanguage for the one in effect); "" for unknown keys.
+std::string GetString(uint32_t key, uint32_t language = kCurrentLanguage);
+std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
