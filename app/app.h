@@ -10,7 +10,7 @@
 
 #include "store/store.h"
 
-extern bool frontendStarted;
+extern bool g_frontendStarted;
 
 // Brings every subsystem up in order: 0 when ready, -1 when the window cannot be created.
 int AppInit(const std::vector<std::string>& arguments);
@@ -24,7 +24,7 @@ void AppShutdown();
 struct WindowEvent;
 class Window;
 
-extern bool firstFramePresented;
+extern bool g_firstFramePresented;
 // Start-up without the window, the renderer and the screens (tests of the settings path).
 extern bool g_headlessStartUp;
 extern std::unique_ptr<Window> g_mainWindow;

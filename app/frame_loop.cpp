@@ -7,7 +7,7 @@
 #include "platform/window/window.h"
 #include "ui/ui.h"
 
-bool firstFramePresented = false;
+bool g_firstFramePresented = false;
 
 namespace {
 
@@ -41,8 +41,8 @@ void Redraw() {
 }
 
 void ServiceAudioOutput() {
-    if (!AudioReady) return;
-    if (!AudioAvailable) {
+    if (!g_audioReady) return;
+    if (!g_audioAvailable) {
         if (AudioTryStartOutput()) DebugLog("Audio is available.");
     } else if (AudioOutputFailed()) {
         AudioStopOutput();
@@ -145,7 +145,7 @@ bool RunFramePass() {
         g_renderer->BeginFrame();
         DrawMenus();
         ServiceAudioOutput();
-        if (frontendStarted) firstFramePresented = true;
+        if (g_frontendStarted) g_firstFramePresented = true;
         g_renderer->Present();
     } else if (g_mainWindow) {
         // Minimised: nothing to draw; wait for the next message instead of spinning.

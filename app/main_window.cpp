@@ -12,7 +12,7 @@ std::unique_ptr<Window> g_mainWindow;
 
 namespace {
 
-std::unique_ptr<_Renderer> s_glRenderer;
+std::unique_ptr<GlRenderer> s_glRenderer;
 bool s_keyboardsRegistered = false;
 
 // Controller reports go to the menus; a player slot changing hands pauses a running game.
@@ -54,7 +54,7 @@ int CreateMainWindow(bool firstStart) {
     SetInputListener(&s_inputListener);
     JoystickInit();
 
-    s_glRenderer = std::make_unique<_Renderer>(g_mainWindow.get()); // becomes g_renderer
+    s_glRenderer = std::make_unique<GlRenderer>(g_mainWindow.get()); // becomes g_renderer
     g_renderer->marginX = 0.025f;
     g_renderer->marginY = 0.025f;
     g_renderer->fullScreenField = &g_settings.fullScreen;
@@ -67,7 +67,7 @@ int CreateMainWindow(bool firstStart) {
     if (!fullScreen) {
         g_settings.fullScreen = 0;
         // A first start opens full screen, unless a window was asked for on the command line.
-        fullScreen = firstStart && !windowedOption;
+        fullScreen = firstStart && !g_windowedOption;
     }
     g_mainWindow->Show();
     g_mainWindow->SetFullScreen(fullScreen);

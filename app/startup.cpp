@@ -6,7 +6,7 @@
 #include "screens/screens.h"
 #include "ui/ui.h"
 
-bool frontendStarted = false;
+bool g_frontendStarted = false;
 bool g_headlessStartUp = false;
 
 #ifdef NDEBUG
@@ -23,13 +23,13 @@ int AppInit(const std::vector<std::string>& arguments) {
     InitArchive();
     LoadSettingsAtStartUp();
 
-    if (windowedOption) {
+    if (g_windowedOption) {
         g_settings.fullScreen = 0;
-    } else if (fullscreenOption) {
+    } else if (g_fullscreenOption) {
         g_settings.fullScreen = 1;
     }
     SetLanguage(g_settings.language);
-    frontendStarted = true;
+    g_frontendStarted = true;
 
     // Main window and renderer.
     const bool firstStart = g_settingsFile == nullptr || g_settingsFile->fromArchive;
@@ -42,9 +42,9 @@ int AppInit(const std::vector<std::string>& arguments) {
     FadeStartA(1.0f, 0.0f);
     FadeStartB(1.0f, 0.0f);
 
-    // AudioInit, then MasterVolume = stored volume / 65536 clamped to [0, 1].
+    // AudioInit, then g_masterVolume = stored volume / 65536 clamped to [0, 1].
     const int32_t audio = AudioInit();
-    if (!AudioReady) DebugLog("Audio mixer is not ready (%d).", audio);
+    if (!g_audioReady) DebugLog("Audio mixer is not ready (%d).", audio);
     AudioSetMasterVolume(static_cast<float>(g_settings.masterVolume) / 65536.0f);
 
     // Renderer resized to the window's client size.
@@ -69,7 +69,7 @@ void AppShutdown() {
     SaveSettings();
     // Audio: clear the resubmit flag, release the output, mark the mixer not initialised.
     AudioShutdown();
-    rw_path.clear();
-    exec_path.clear();
+    g_rwPath.clear();
+    g_execPath.clear();
     g_archiveIndex.clear();
 }

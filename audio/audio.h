@@ -57,14 +57,14 @@ extern const SoundDef kEffectList[3];
 
 extern std::vector<SoundEntry> g_musicEntries;  // list order
 extern std::vector<SoundEntry> g_effectEntries; // sorted by name
-extern std::vector<SoundVoice> g_soundVoices;   // oldest first, guarded by AudioMutex
-extern std::mutex AudioMutex;
-extern std::vector<uint32_t> Playlist;
-extern uint32_t MusicPosition; // audio thread after start-up; ~0 before AudioInit
-extern std::atomic<float> MasterVolume;
-extern std::atomic<bool> MusicEnabled;
-extern std::atomic<bool> AudioReady;
-extern std::atomic<uint32_t> AudioSampleFormat;
+extern std::vector<SoundVoice> g_soundVoices;   // oldest first, guarded by g_audioMutex
+extern std::mutex g_audioMutex;
+extern std::vector<uint32_t> g_playlist;
+extern uint32_t g_musicPosition; // audio thread after start-up; ~0 before AudioInit
+extern std::atomic<float> g_masterVolume;
+extern std::atomic<bool> g_musicEnabled;
+extern std::atomic<bool> g_audioReady;
+extern std::atomic<uint32_t> g_audioSampleFormat;
 
 // A sound the mixer plays in place of the music and the console (the museum's video).
 class AudioStream {
@@ -91,7 +91,7 @@ void AudioSetMasterVolume(float volume);
 uint32_t AudioPlaySound(const std::string& name, float volume);
 // Audio thread: the next 1024 music frames; false when no music plays.
 bool AudioFillMusic(int16_t* frames);
-// Fills one block in AudioSampleFormat.
+// Fills one block in g_audioSampleFormat.
 void AudioMix(void* out);
 void AudioMixFormat(void* out, SampleFormat format);
 // The accumulator's conversion to the output format.
@@ -102,13 +102,13 @@ void AudioRelease();
 
 // ---- output voice ----
 
-extern const SampleFormat AudioFormatCandidates[2];
-extern std::atomic<bool> AudioRunning;
-extern std::atomic<int32_t> AudioOutputError;
-extern bool AudioAvailable;
+extern const SampleFormat kAudioFormatCandidates[2];
+extern std::atomic<bool> g_audioRunning;
+extern std::atomic<int32_t> g_audioOutputError;
+extern bool g_audioAvailable;
 
 // The output voice's callback: refills and resubmits each played block.
-class callbacks final : public AudioVoiceCallback {
+class AudioCallbacks final : public AudioVoiceCallback {
 public:
     void OnBufferEnd(void* context) override;
     std::atomic<uint32_t> format{Int16};
@@ -118,7 +118,7 @@ public:
 // Starts the output in format f: 0 when it runs, else the failing step's result.
 int32_t AudioOutputStart(SampleFormat format);
 // Frame-loop pass while stopped: tries each candidate format; true once one runs. After a pass
-// in which none started, the next `AudioRetryPasses` passes do not try.
+// in which none started, the next `g_audioRetryPasses` passes do not try.
 bool AudioTryStartOutput();
 // Whether the output reported a failure (a failed submission or a lost device).
 bool AudioOutputFailed();
@@ -126,4 +126,4 @@ bool AudioOutputFailed();
 void AudioStopOutput();
 // Shutdown: stops a running output and marks the mixer not ready.
 void AudioShutdown();
-extern uint32_t AudioRetryPasses;
+extern uint32_t g_audioRetryPasses;

@@ -26,13 +26,13 @@ const SoundDef kEffectList[3] = {
 std::vector<SoundEntry> g_musicEntries;
 std::vector<SoundEntry> g_effectEntries;
 std::vector<SoundVoice> g_soundVoices;
-std::mutex AudioMutex;
-std::vector<uint32_t> Playlist;
-uint32_t MusicPosition = ~0u;
-std::atomic<float> MasterVolume{0.5f};
-std::atomic<bool> MusicEnabled{false};
-std::atomic<bool> AudioReady{false};
-std::atomic<uint32_t> AudioSampleFormat{Int16};
+std::mutex g_audioMutex;
+std::vector<uint32_t> g_playlist;
+uint32_t g_musicPosition = ~0u;
+std::atomic<float> g_masterVolume{0.5f};
+std::atomic<bool> g_musicEnabled{false};
+std::atomic<bool> g_audioReady{false};
+std::atomic<uint32_t> g_audioSampleFormat{Int16};
 
 namespace {
 
@@ -168,7 +168,7 @@ bool DecodeEffect(const uint8_t* bytes, size_t length, std::vector<int16_t>& fra
 }
 
 int32_t Gain() {
-    return static_cast<int32_t>(MasterVolume.load(std::memory_order_relaxed) * 256.0f);
+    return static_cast<int32_t>(g_masterVolume.load(std::memory_order_relaxed) * 256.0f);
 }
 
 void Accumulate(int32_t* sum, const int16_t* samples, int32_t gain) {
@@ -213,12 +213,12 @@ void AudioSetVideoStream(AudioStream* stream) {
 }
 
 void AudioRelease() {
-    std::lock_guard<std::mutex> lock(AudioMutex);
+    std::lock_guard<std::mutex> lock(g_audioMutex);
     g_soundVoices.clear();
     g_musicEntries.clear();
     g_effectEntries.clear();
-    Playlist.clear();
-    MusicPosition = ~0u;
+    g_playlist.clear();
+    g_musicPosition = ~0u;
 }
 
 int32_t AudioLoadSoundList(const SoundDef* defs, size_t count, std::vector<SoundEntry>& entries,
@@ -253,43 +253,43 @@ int32_t AudioLoadSoundList(const SoundDef* defs, size_t count, std::vector<Sound
 
 void AudioShufflePlaylist(uint32_t avoid) {
     std::mt19937 random(0);
-    std::shuffle(Playlist.begin(), Playlist.end(), random);
-    if (Playlist.size() >= 2 && Playlist.front() == avoid) {
-        std::rotate(Playlist.begin(), Playlist.begin() + 1, Playlist.end());
+    std::shuffle(g_playlist.begin(), g_playlist.end(), random);
+    if (g_playlist.size() >= 2 && g_playlist.front() == avoid) {
+        std::rotate(g_playlist.begin(), g_playlist.begin() + 1, g_playlist.end());
     }
 }
 
 int32_t AudioInit() {
     {
-        std::lock_guard<std::mutex> lock(AudioMutex);
+        std::lock_guard<std::mutex> lock(g_audioMutex);
         g_soundVoices.clear();
     }
     g_musicEntries.clear();
     g_effectEntries.clear();
-    MasterVolume = 0.5f;
-    Playlist.clear();
-    MusicPosition = ~0u;
-    MusicEnabled = false;
+    g_masterVolume = 0.5f;
+    g_playlist.clear();
+    g_musicPosition = ~0u;
+    g_musicEnabled = false;
     s_voiceIds = 0;
     s_lastTrack = ~0u;
 
     if (AudioLoadSoundList(kMusicList, std::size(kMusicList), g_musicEntries, false) != 0) {
-        AudioReady = false;
+        g_audioReady = false;
         return -1;
     }
     if (!g_musicEntries.empty()) {
         for (uint32_t i = 0; i < g_musicEntries.size(); ++i)
-            Playlist.push_back(i);
+            g_playlist.push_back(i);
         AudioShufflePlaylist(~0u);
-        SoundEntry& first = g_musicEntries[Playlist[0]];
+        SoundEntry& first = g_musicEntries[g_playlist[0]];
         int error = 0;
         if (!OpenTrack(first, error)) {
             DebugLog("Music '%s' cannot be played (%d).", first.name.c_str(), error);
-            AudioReady = false;
+            g_audioReady = false;
             return error != 0 ? error : -1;
         }
-        s_lastTrack = Playlist[0];
-        MusicPosition = 0;
+        s_lastTrack = g_playlist[0];
+        g_musicPosition = 0;
     }
     const int32_t effects =
         AudioLoadSoundList(kEffectList, std::size(kEffectList), g_effectEntries, true);
@@ -297,14 +297,14 @@ int32_t AudioInit() {
         std::sort(g_effectEntries.begin(), g_effectEntries.end(),
                   [](const SoundEntry& a, const SoundEntry& b) { return a.name < b.name; });
     }
-    AudioReady = effects == 0;
+    g_audioReady = effects == 0;
     return effects == 0 ? 0 : -1;
 }
 
 void AudioSetMasterVolume(float volume) {
     if (!(volume > 0.0f)) volume = 0.0f; // NaN too
     if (volume > 1.0f) volume = 1.0f;
-    MasterVolume = volume;
+    g_masterVolume = volume;
 }
 
 uint32_t AudioPlaySound(const std::string& name, float volume) {
@@ -312,7 +312,7 @@ uint32_t AudioPlaySound(const std::string& name, float volume) {
         std::lower_bound(g_effectEntries.begin(), g_effectEntries.end(), name,
                          [](const SoundEntry& e, const std::string& n) { return e.name < n; });
     if (it == g_effectEntries.end() || it->name != name) return 0;
-    std::lock_guard<std::mutex> lock(AudioMutex);
+    std::lock_guard<std::mutex> lock(g_audioMutex);
     if (g_soundVoices.size() >= kMaxSoundVoices) g_soundVoices.erase(g_soundVoices.begin());
     const uint32_t id = ++s_voiceIds;
     g_soundVoices.push_back({&*it, 0, volume, id});
@@ -320,13 +320,13 @@ uint32_t AudioPlaySound(const std::string& name, float volume) {
 }
 
 bool AudioFillMusic(int16_t* frames) {
-    if (!MusicEnabled.load(std::memory_order_relaxed) || MusicPosition >= Playlist.size()) {
+    if (!g_musicEnabled.load(std::memory_order_relaxed) || g_musicPosition >= g_playlist.size()) {
         return false;
     }
     uint32_t filled = 0;
     uint32_t wraps = 0;
     while (filled < kAudioBlockFrames) {
-        SoundEntry& track = g_musicEntries[Playlist[MusicPosition]];
+        SoundEntry& track = g_musicEntries[g_playlist[g_musicPosition]];
         int got = 0;
         if (track.decoder != nullptr) {
             got = stb_vorbis_get_samples_short_interleaved(
@@ -341,20 +341,20 @@ bool AudioFillMusic(int16_t* frames) {
         CloseDecoder(track);
         bool opened = false;
         while (!opened) {
-            if (++MusicPosition >= Playlist.size()) {
+            if (++g_musicPosition >= g_playlist.size()) {
                 if (++wraps == 2) {
                     std::memset(frames + filled * 2, 0, (kAudioBlockFrames - filled) * 4);
-                    MusicPosition = static_cast<uint32_t>(Playlist.size());
+                    g_musicPosition = static_cast<uint32_t>(g_playlist.size());
                     DebugLog("No music track can be played.");
                     return true;
                 }
                 AudioShufflePlaylist(s_lastTrack);
-                MusicPosition = 0;
+                g_musicPosition = 0;
             }
-            SoundEntry& next = g_musicEntries[Playlist[MusicPosition]];
+            SoundEntry& next = g_musicEntries[g_playlist[g_musicPosition]];
             int error = 0;
             opened = OpenTrack(next, error);
-            if (opened) s_lastTrack = Playlist[MusicPosition];
+            if (opened) s_lastTrack = g_playlist[g_musicPosition];
         }
     }
     return true;
@@ -394,7 +394,7 @@ void AudioMixFormat(void* out, SampleFormat format) {
     }
 
     {
-        std::lock_guard<std::mutex> lock(AudioMutex);
+        std::lock_guard<std::mutex> lock(g_audioMutex);
         size_t kept = 0;
         for (size_t v = 0; v < g_soundVoices.size(); ++v) {
             SoundVoice voice = g_soundVoices[v];
@@ -435,5 +435,5 @@ void AudioMixFormat(void* out, SampleFormat format) {
 }
 
 void AudioMix(void* out) {
-    AudioMixFormat(out, static_cast<SampleFormat>(AudioSampleFormat.load()));
+    AudioMixFormat(out, static_cast<SampleFormat>(g_audioSampleFormat.load()));
 }

@@ -1,19 +1,19 @@
 #include "audio/audio.h"
 #include "platform/platform.h"
 
-const SampleFormat AudioFormatCandidates[2] = {Int16, Float32};
-std::atomic<bool> AudioRunning{false};
-std::atomic<int32_t> AudioOutputError{0};
-bool AudioAvailable = false;
-uint32_t AudioRetryPasses = 60;
+const SampleFormat kAudioFormatCandidates[2] = {Int16, Float32};
+std::atomic<bool> g_audioRunning{false};
+std::atomic<int32_t> g_audioOutputError{0};
+bool g_audioAvailable = false;
+uint32_t g_audioRetryPasses = 60;
 
 namespace {
 
-callbacks g_callbacks;
-std::unique_ptr<AudioEngine> g_engine;
+AudioCallbacks s_callbacks;
+std::unique_ptr<AudioEngine> s_engine;
 // The two blocks in flight; they outlive every engine.
-alignas(16) uint8_t g_blocks[2][kAudioBlockSamples * sizeof(float)];
-uint32_t g_retryWait = 0;
+alignas(16) uint8_t s_blocks[2][kAudioBlockSamples * sizeof(float)];
+uint32_t s_retryWait = 0;
 
 uint32_t BytesPerSample(uint32_t format) {
     return format == Float32 ? 4 : 2;
@@ -21,38 +21,38 @@ uint32_t BytesPerSample(uint32_t format) {
 
 void ReleaseEngine() {
     // Closing the device waits for a running callback; only then does the callback lose it.
-    std::unique_ptr<AudioEngine> engine = std::move(g_engine);
+    std::unique_ptr<AudioEngine> engine = std::move(s_engine);
     engine.reset();
-    g_callbacks.engine = nullptr;
+    s_callbacks.engine = nullptr;
 }
 
 int32_t Fail(int32_t result) {
-    AudioRunning.exchange(false);
+    g_audioRunning.exchange(false);
     ReleaseEngine();
     return result;
 }
 
 } // namespace
 
-void callbacks::OnBufferEnd(void* context) {
-    if (!AudioRunning.load()) return;
+void AudioCallbacks::OnBufferEnd(void* context) {
+    if (!g_audioRunning.load()) return;
     const uint32_t f = format.load(std::memory_order_relaxed);
     AudioMixFormat(context, static_cast<SampleFormat>(f));
     const int32_t result =
         engine->SubmitBuffer(context, BytesPerSample(f) * kAudioBlockSamples, context);
-    if (result != kAudioOk) AudioOutputError = result;
+    if (result != kAudioOk) g_audioOutputError = result;
 }
 
 int32_t AudioOutputStart(SampleFormat format) {
-    AudioRunning.exchange(false);
+    g_audioRunning.exchange(false);
     ReleaseEngine();
     int32_t result = kAudioOk;
-    g_engine = CreateAudioEngine(result);
-    if (!g_engine) return Fail(result != kAudioOk ? result : kAudioErrorFail);
-    result = g_engine->CreateMasteringVoice(2, kAudioRate);
+    s_engine = CreateAudioEngine(result);
+    if (!s_engine) return Fail(result != kAudioOk ? result : kAudioErrorFail);
+    result = s_engine->CreateMasteringVoice(2, kAudioRate);
     if (result != kAudioOk) return Fail(result);
-    g_callbacks.format = format;
-    g_callbacks.engine = g_engine.get();
+    s_callbacks.format = format;
+    s_callbacks.engine = s_engine.get();
     const uint32_t bytes = BytesPerSample(format);
     AudioWaveFormat wave;
     wave.formatTag = format == Float32 ? kWaveFormatFloat : kWaveFormatPcm;
@@ -61,53 +61,53 @@ int32_t AudioOutputStart(SampleFormat format) {
     wave.avgBytesPerSec = bytes * 96000;
     wave.blockAlign = static_cast<uint16_t>(bytes * 2);
     wave.bitsPerSample = static_cast<uint16_t>(bytes * 8);
-    result = g_engine->CreateSourceVoice(wave, &g_callbacks);
+    result = s_engine->CreateSourceVoice(wave, &s_callbacks);
     if (result != kAudioOk) return Fail(result);
-    AudioRunning.exchange(true);
-    for (auto& block : g_blocks) {
+    g_audioRunning.exchange(true);
+    for (auto& block : s_blocks) {
         AudioMixFormat(block, format);
-        result = g_engine->SubmitBuffer(block, bytes * kAudioBlockSamples, block);
+        result = s_engine->SubmitBuffer(block, bytes * kAudioBlockSamples, block);
         if (result != kAudioOk) return Fail(result);
     }
-    result = g_engine->Start();
+    result = s_engine->Start();
     if (result != kAudioOk) return Fail(result);
     return kAudioOk;
 }
 
 bool AudioTryStartOutput() {
-    if (g_retryWait > 0) {
-        --g_retryWait;
+    if (s_retryWait > 0) {
+        --s_retryWait;
         return false;
     }
-    for (SampleFormat f : AudioFormatCandidates) {
-        AudioSampleFormat = f;
+    for (SampleFormat f : kAudioFormatCandidates) {
+        g_audioSampleFormat = f;
         if (AudioOutputStart(f) == kAudioOk) {
-            AudioAvailable = true;
-            AudioOutputError = 0;
+            g_audioAvailable = true;
+            g_audioOutputError = 0;
             return true;
         }
     }
-    g_retryWait = AudioRetryPasses;
+    s_retryWait = g_audioRetryPasses;
     return false;
 }
 
 bool AudioOutputFailed() {
-    if (AudioAvailable && g_engine && AudioOutputError.load() == 0 && g_engine->DeviceLost()) {
-        AudioOutputError = kAudioErrorDeviceInvalidated;
+    if (g_audioAvailable && s_engine && g_audioOutputError.load() == 0 && s_engine->DeviceLost()) {
+        g_audioOutputError = kAudioErrorDeviceInvalidated;
     }
-    return AudioOutputError.load() != 0;
+    return g_audioOutputError.load() != 0;
 }
 
 void AudioStopOutput() {
-    AudioRunning.exchange(false);
+    g_audioRunning.exchange(false);
     ReleaseEngine();
-    AudioAvailable = false;
-    AudioOutputError = 0;
-    g_retryWait = 0;
+    g_audioAvailable = false;
+    g_audioOutputError = 0;
+    s_retryWait = 0;
 }
 
 void AudioShutdown() {
-    if (AudioReady && AudioAvailable) AudioStopOutput();
-    AudioReady = false;
+    if (g_audioReady && g_audioAvailable) AudioStopOutput();
+    g_audioReady = false;
     AudioRelease();
 }

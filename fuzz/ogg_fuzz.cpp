@@ -166,13 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckEffects();
     // Silence when the effect did not decode.
     (void)AudioPlaySound("valid", 1.0f);
-    MusicEnabled = true;
-    MasterVolume = 1.0f;
+    g_musicEnabled = true;
+    g_masterVolume = 1.0f;
     alignas(16) uint8_t block[kAudioBlockSamples * sizeof(float)];
     for (int n = 0; n < 6; ++n)
         AudioMixFormat(block, n & 1 ? Float32 : Int16);
 
-    MusicEnabled = false;
+    g_musicEnabled = false;
     AudioRelease();
     g_archiveIndex.clear();
     return 0;

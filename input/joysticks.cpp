@@ -13,7 +13,7 @@ constexpr float kAxisPress = 0.5f;
 // Xbox-style pads are read with the fixed layout; their records carry this valid index.
 constexpr uint32_t kFixedLayout = 0x7FFFFFFFu;
 
-bool g_joysticksReady = false;
+bool s_joysticksReady = false;
 
 std::string GuidText(const uint8_t (&guid)[16]) {
     char text[33];
@@ -98,12 +98,12 @@ void JoystickInit() {
     MappingElements();
     ParseMappingTable(ControllerMappingTable, kControllerMappingRows, kMappingPlatform,
                       g_controllerMappings);
-    g_joysticksReady = JoystickSystemInit();
+    s_joysticksReady = JoystickSystemInit();
     JoystickScan();
 }
 
 void JoystickScan() {
-    if (!g_joysticksReady) return;
+    if (!s_joysticksReady) return;
     JoystickScanDevices(ListJoystickDevices());
 }
 
@@ -171,7 +171,7 @@ void JoystickScanDevices(const std::vector<JoystickDeviceInfo>& devices) {
 }
 
 bool JoystickPoll(bool inGame, float dt) {
-    if (!g_joysticksReady) return false;
+    if (!s_joysticksReady) return false;
     UpdateJoysticks();
     bool failed = false;
     for (const JoystickRecord& r : g_joysticks) {

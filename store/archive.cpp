@@ -5,8 +5,8 @@
 #include "store/store.h"
 
 std::vector<ArchiveEntry> g_archiveIndex;
-std::string rw_path = "rw_path";
-std::string exec_path = "exec_path";
+std::string g_rwPath = "g_rwPath";
+std::string g_execPath = "g_execPath";
 
 uint32_t Fnv1a(const uint8_t* bytes, size_t count) {
     uint32_t hash = 0x811C9DC5u;
@@ -98,7 +98,7 @@ int BuildArchiveIndex(const uint8_t* first, size_t firstSize, const uint8_t* sec
 
 int InitArchive() {
     InitUserFolder();
-    GetModuleDirectory(exec_path);
+    GetModuleDirectory(g_execPath);
     const PlatformBlob first = GetBlob(1024);
     const PlatformBlob second = GetBlob(1025);
     return BuildArchiveIndex(first.data, first.size, second.data, second.size);

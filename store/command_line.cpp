@@ -2,9 +2,9 @@
 
 #include "store/store.h"
 
-bool fullscreenOption = false;
-bool windowedOption = false;
-int commandLineLanguage = -1;
+bool g_fullscreenOption = false;
+bool g_windowedOption = false;
+int g_commandLineLanguage = -1;
 
 // ASCII only: a locale-aware lower-casing would turn "I" into a dotless i in Turkish.
 static std::string AsciiLower(const char* text) {
@@ -24,12 +24,12 @@ int ParseCommandLine(int count, const char* const* arguments) {
         if (arguments[i] == nullptr) continue;
         const std::string option = AsciiLower(arguments[i]);
         if (option == "-fullscreen") {
-            fullscreenOption = true;
+            g_fullscreenOption = true;
         } else if (option == "-windowed") {
-            windowedOption = true;
+            g_windowedOption = true;
         } else {
             for (int language = 0; language < 5; ++language) {
-                if (option == kLanguageOptions[language]) commandLineLanguage = language;
+                if (option == kLanguageOptions[language]) g_commandLineLanguage = language;
             }
         }
     }

@@ -65,9 +65,9 @@ DataFile::DataFile(const char* format, const char* argument, uint8_t fileFlags)
             std::string cwd;
             if (GetWorkingDirectory(cwd)) path = (cwd == "/" ? "" : cwd) + "/extra/" + diskName;
         } else if ((flags & (InUserFolder | InExeFolder)) == InUserFolder) {
-            if (IsResolvedFolder(rw_path)) path = rw_path + diskName;
+            if (IsResolvedFolder(g_rwPath)) path = g_rwPath + diskName;
         } else if ((flags & (InUserFolder | InExeFolder)) == InExeFolder) {
-            if (IsResolvedFolder(exec_path)) path = exec_path + diskName;
+            if (IsResolvedFolder(g_execPath)) path = g_execPath + diskName;
         } else {
             path = diskName;
         }

@@ -8,7 +8,7 @@ int InitUserFolder() {
         return 0;
     }
     if (folder.empty() || folder.back() != '/') folder += '/';
-    rw_path = folder + "HarrowmoorAndDuskvigil/";
+    g_rwPath = folder + "HarrowmoorAndDuskvigil/";
     return 0;
 }
 

@@ -1,8 +1,8 @@
 #include "platform/platform.h"
 #include "store/store.h"
 
-int chosenLanguage = -1;
-int detectedLanguage = -1;
+int g_chosenLanguage = -1;
+int g_detectedLanguage = -1;
 
 const char* LanguageName(int language) {
     static const char* const kNames[6] = {"System",  "English", "French",
@@ -25,19 +25,19 @@ int LanguageFromLocaleName(const std::string& name) {
 }
 
 int GetLanguage() {
-    if (chosenLanguage >= 0 && chosenLanguage <= 4) return chosenLanguage;
-    if (detectedLanguage != -1) return detectedLanguage;
-    if (commandLineLanguage != -1) {
-        detectedLanguage = commandLineLanguage;
+    if (g_chosenLanguage >= 0 && g_chosenLanguage <= 4) return g_chosenLanguage;
+    if (g_detectedLanguage != -1) return g_detectedLanguage;
+    if (g_commandLineLanguage != -1) {
+        g_detectedLanguage = g_commandLineLanguage;
     } else {
-        detectedLanguage = LanguageFromLocaleName(GetSystemLanguageName());
+        g_detectedLanguage = LanguageFromLocaleName(GetSystemLanguageName());
     }
-    return detectedLanguage;
+    return g_detectedLanguage;
 }
 
 void SetLanguage(int language) {
     if (language < -1 || language > 4) language = -1;
-    chosenLanguage = language;
+    g_chosenLanguage = language;
     DebugLog("Language set to '%s'.", LanguageName(language));
     g_settings.language = language;
 }

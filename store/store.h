@@ -27,8 +27,8 @@ struct ArchiveEntry {
 extern std::vector<ArchiveEntry> g_archiveIndex;
 
 // Per-user folder and executable folder, each with a trailing '/' once set.
-extern std::string rw_path;
-extern std::string exec_path;
+extern std::string g_rwPath;
+extern std::string g_execPath;
 
 // 32-bit FNV-1a.
 uint32_t Fnv1a(const uint8_t* bytes, size_t count);
@@ -182,11 +182,11 @@ void LoadSettingsAtStartUp();
 // ---------------------------------------------------------------------------------------------
 // Command line, language and folders
 
-extern bool fullscreenOption;
-extern bool windowedOption;
-extern int commandLineLanguage;
-extern int chosenLanguage;
-extern int detectedLanguage;
+extern bool g_fullscreenOption;
+extern bool g_windowedOption;
+extern int g_commandLineLanguage;
+extern int g_chosenLanguage;
+extern int g_detectedLanguage;
 
 // Reads the options; always 0.
 int ParseCommandLine(int count, const char* const* arguments);
@@ -203,7 +203,7 @@ void SetLanguage(int language);
 // The name of a language id for the log ("System", "English", ...).
 const char* LanguageName(int language);
 
-// Sets rw_path; always 0.
+// Sets g_rwPath; always 0.
 int InitUserFolder();
 
 // The executable's folder with a trailing '/'; -1 (folder unchanged) when it cannot be read.

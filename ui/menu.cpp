@@ -17,32 +17,32 @@ struct MenuTable {
     Tween focusPulse;
 };
 
-MenuTable g_menuTable;
-FooterHintsReceiver g_footerReceiver = nullptr;
+MenuTable s_menuTable;
+FooterHintsReceiver s_footerReceiver = nullptr;
 
 // Mirrors read by the audio thread.
-std::atomic<float> g_transitionProgress{1.0f};
-std::atomic<MenuId> g_currentMirror{kNoMenu};
+std::atomic<float> s_transitionProgress{1.0f};
+std::atomic<MenuId> s_currentMirror{kNoMenu};
 
 Menu* MenuAt(MenuId id) {
-    return id < kMenuCount ? g_menuTable.menus[id].get() : nullptr;
+    return id < kMenuCount ? s_menuTable.menus[id].get() : nullptr;
 }
 
 void PublishState() {
-    float p = g_menuTable.transition.IsFinished() ? 1.0f : g_menuTable.transition.Progress();
-    g_transitionProgress.store(p, std::memory_order_relaxed);
-    g_currentMirror.store(g_menuTable.current, std::memory_order_relaxed);
+    float p = s_menuTable.transition.IsFinished() ? 1.0f : s_menuTable.transition.Progress();
+    s_transitionProgress.store(p, std::memory_order_relaxed);
+    s_currentMirror.store(s_menuTable.current, std::memory_order_relaxed);
 }
 
 // The screen blended with the current one: the previous screen while a transition runs.
 bool BlendSource(MenuId& source) {
-    source = g_menuTable.previous != kNoMenu ? g_menuTable.previous : g_menuTable.current;
-    return source != g_menuTable.current && !g_menuTable.transition.IsFinished() &&
+    source = s_menuTable.previous != kNoMenu ? s_menuTable.previous : s_menuTable.current;
+    return source != s_menuTable.current && !s_menuTable.transition.IsFinished() &&
            MenuAt(source) != nullptr;
 }
 
 float BlendFactor() {
-    return std::clamp(g_menuTable.transition.Progress(), 0.0f, 1.0f);
+    return std::clamp(s_menuTable.transition.Progress(), 0.0f, 1.0f);
 }
 
 Rect LerpRect(const Rect& a, const Rect& b, float t) {
@@ -54,9 +54,9 @@ Rect LerpRect(const Rect& a, const Rect& b, float t) {
 void BlendLayout(Menu* s, uint32_t widgetId, MenuId source, WidgetLayout& out, bool blendClips) {
     float t = BlendFactor();
     WidgetLayout a(source);
-    WidgetLayout b(g_menuTable.current);
+    WidgetLayout b(s_menuTable.current);
     s->LayoutWidget(widgetId, source, a);
-    s->LayoutWidget(widgetId, g_menuTable.current, b);
+    s->LayoutWidget(widgetId, s_menuTable.current, b);
     out = b;
     out.rect = s->InterpolateRect(widgetId, a.rect, b.rect, t);
     if (blendClips) {
@@ -117,29 +117,29 @@ void Menu::SetBackHints(bool instant) {
 }
 
 void SetFooterHintsReceiver(FooterHintsReceiver receiver) {
-    g_footerReceiver = receiver;
+    s_footerReceiver = receiver;
 }
 
 void SetFooterHintKeys(const FooterHintKeys& keys, bool instant) {
-    if (g_footerReceiver) g_footerReceiver(keys, instant);
+    if (s_footerReceiver) s_footerReceiver(keys, instant);
 }
 
 // ---- menu manager ----
 
 void InstallMenu(MenuId id, std::unique_ptr<Menu> menu) {
-    if (id < kMenuCount) g_menuTable.menus[id] = std::move(menu);
+    if (id < kMenuCount) s_menuTable.menus[id] = std::move(menu);
 }
 
 void StartMenus() {
-    g_menuTable.focusPulse = Tween{};
-    g_menuTable.focusPulse.looping = 1;
-    g_menuTable.focusPulse.pingPong = 1;
-    g_menuTable.focusPulse.Start(true, 0.25f);
+    s_menuTable.focusPulse = Tween{};
+    s_menuTable.focusPulse.looping = 1;
+    s_menuTable.focusPulse.pingPong = 1;
+    s_menuTable.focusPulse.Start(true, 0.25f);
     SetMenu(kSplashMenu, false);
 }
 
 void SetMenu(MenuId id, bool animate) {
-    MenuTable& t = g_menuTable;
+    MenuTable& t = s_menuTable;
     if (animate) {
         float d = 0.25f;
         if (id != kNoMenu) {
@@ -172,11 +172,11 @@ void SetMenu(MenuId id, bool animate) {
 }
 
 float MenuTransitionProgress() {
-    return g_transitionProgress.load(std::memory_order_relaxed);
+    return s_transitionProgress.load(std::memory_order_relaxed);
 }
 
 bool UpdateMenus() {
-    MenuTable& t = g_menuTable;
+    MenuTable& t = s_menuTable;
     float dt = g_framePeriod;
     if (!t.transition.IsFinished()) {
         t.transition.Update(dt);
@@ -196,8 +196,8 @@ bool UpdateMenus() {
 }
 
 void SendMenuAction(MenuAction action, bool pressed, uint32_t scanCode) {
-    Menu* current = MenuAt(g_menuTable.current);
-    if (g_menuTable.current == kNoMenu) return;
+    Menu* current = MenuAt(s_menuTable.current);
+    if (s_menuTable.current == kNoMenu) return;
     bool handled = current ? current->OnAction(action, scanCode, pressed, false) : false;
     if (Menu* background = MenuAt(kBackgroundMenu)) {
         background->OnAction(action, scanCode, pressed, handled);
@@ -205,8 +205,8 @@ void SendMenuAction(MenuAction action, bool pressed, uint32_t scanCode) {
 }
 
 void SendMenuPointer(Vec2 point, bool isButtonEvent, bool buttonDown) {
-    Menu* current = MenuAt(g_menuTable.current);
-    if (g_menuTable.current == kNoMenu) return;
+    Menu* current = MenuAt(s_menuTable.current);
+    if (s_menuTable.current == kNoMenu) return;
     bool handled = current ? current->OnPointer(point, isButtonEvent, buttonDown, false) : false;
     if (Menu* background = MenuAt(kBackgroundMenu)) {
         background->OnPointer(point, isButtonEvent, buttonDown, handled);
@@ -220,7 +220,7 @@ void LayoutMenuWidget(MenuId menuId, uint32_t widgetId, WidgetLayout& out) {
     if (BlendSource(source)) {
         BlendLayout(menu, widgetId, source, out, false);
     } else {
-        menu->LayoutWidget(widgetId, g_menuTable.current, out);
+        menu->LayoutWidget(widgetId, s_menuTable.current, out);
     }
 }
 
@@ -240,7 +240,7 @@ uint32_t HitTestWidgets(Menu* menu, const std::vector<uint32_t>& ids, Vec2 point
 }
 
 void DrawMenus() {
-    MenuTable& t = g_menuTable;
+    MenuTable& t = s_menuTable;
     if (t.current == kNoMenu) return;
     Menu* current = MenuAt(t.current);
     MenuId source;
@@ -287,37 +287,37 @@ void DrawMenus() {
 }
 
 bool IsInGame() {
-    return g_currentMirror.load(std::memory_order_relaxed) == kGameMenu &&
+    return s_currentMirror.load(std::memory_order_relaxed) == kGameMenu &&
            MenuTransitionProgress() == 1.0f;
 }
 
 MenuId CurrentMenuId() {
-    return g_currentMirror.load(std::memory_order_relaxed);
+    return s_currentMirror.load(std::memory_order_relaxed);
 }
 MenuId PreviousMenuId() {
-    return g_menuTable.previous;
+    return s_menuTable.previous;
 }
 Menu* GetMenu(MenuId id) {
     return MenuAt(id);
 }
 bool MenuTransitionRunning() {
-    return !g_menuTable.transition.IsFinished();
+    return !s_menuTable.transition.IsFinished();
 }
 
 float FocusPulse() {
-    return std::clamp(g_menuTable.focusPulse.Progress(), 0.0f, 1.0f);
+    return std::clamp(s_menuTable.focusPulse.Progress(), 0.0f, 1.0f);
 }
 
 bool IsWidgetFocused(uint32_t widgetId) {
-    Menu* current = MenuAt(g_menuTable.current);
+    Menu* current = MenuAt(s_menuTable.current);
     return current && current->IsFocused(widgetId);
 }
 
 void ResetMenusForTest() {
-    g_menuTable.menus = {};
-    g_menuTable.current = kNoMenu;
-    g_menuTable.previous = kNoMenu;
-    g_menuTable.transition = Tween{};
-    g_menuTable.focusPulse = Tween{};
+    s_menuTable.menus = {};
+    s_menuTable.current = kNoMenu;
+    s_menuTable.previous = kNoMenu;
+    s_menuTable.transition = Tween{};
+    s_menuTable.focusPulse = Tween{};
     PublishState();
 }

@@ -91,8 +91,8 @@ struct Fade {
     float to = 1.0f;
 };
 
-Fade g_fadeA;
-Fade g_fadeB;
+Fade s_fadeA;
+Fade s_fadeB;
 
 float FadeValue(const Fade& fade) {
     if (fade.tween.IsFinished()) return fade.from;
@@ -119,19 +119,19 @@ void FadeUpdate(Fade& fade, float dt) {
 } // namespace
 
 void FadeStartA(float target, float duration) {
-    FadeStart(g_fadeA, target, duration);
+    FadeStart(s_fadeA, target, duration);
 }
 float FadeValueA() {
-    return FadeValue(g_fadeA);
+    return FadeValue(s_fadeA);
 }
 void FadeStartB(float target, float duration) {
-    FadeStart(g_fadeB, target, duration);
+    FadeStart(s_fadeB, target, duration);
 }
 float FadeValueB() {
-    return FadeValue(g_fadeB);
+    return FadeValue(s_fadeB);
 }
 
 void UpdateFades(float dt) {
-    FadeUpdate(g_fadeA, dt);
-    FadeUpdate(g_fadeB, dt);
+    FadeUpdate(s_fadeA, dt);
+    FadeUpdate(s_fadeB, dt);
 }

@@ -10,12 +10,12 @@
 
 class Window;
 
-class _Renderer final : public Renderer {
+class GlRenderer final : public Renderer {
 public:
     // Uses the window's current GL context; `ok` is false when it is not GL 3.3 core or when
     // any GL object cannot be created. Installs itself as g_renderer.
-    explicit _Renderer(Window* window);
-    ~_Renderer() override;
+    explicit GlRenderer(Window* window);
+    ~GlRenderer() override;
     bool Resize(uint32_t width, uint32_t height) override;
     void BeginFrame() override;
     bool Present() override;
@@ -36,10 +36,10 @@ private:
     uint32_t m_standIn = 0; // 1x1 transparent texture bound when a program holds none
 };
 
-class _Shader final : public Shader {
+class GlShader final : public Shader {
 public:
-    explicit _Shader(const ShaderProgramDef& def);
-    ~_Shader() override;
+    explicit GlShader(const ShaderProgramDef& def);
+    ~GlShader() override;
     uint32_t Program() const { return m_program; }
     int VertexLocation() const { return m_vertexLocation; }
     int PixelLocation() const { return m_pixelLocation; }
@@ -53,10 +53,10 @@ private:
     int m_samplerLocation = -1;
 };
 
-class _Texture final : public Texture {
+class GlTexture final : public Texture {
 public:
-    explicit _Texture(uint32_t textureFlags);
-    ~_Texture() override;
+    explicit GlTexture(uint32_t textureFlags);
+    ~GlTexture() override;
     void Update(uint32_t width, uint32_t height, const void* pixels) override;
     uint32_t Handle() const { return m_texture; }
     uint32_t Sampler() const { return m_sampler; }

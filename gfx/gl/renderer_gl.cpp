@@ -21,7 +21,7 @@ bool HasGl33Core() {
 
 } // namespace
 
-_Renderer::_Renderer(Window* window) : m_window(window) {
+GlRenderer::GlRenderer(Window* window) : m_window(window) {
     g_renderer = this;
     if (window == nullptr || !window->MakeCurrent() || !HasGl33Core()) {
         DebugLog("The graphics device cannot be created: no OpenGL 3.3 core context.");
@@ -75,7 +75,7 @@ _Renderer::_Renderer(Window* window) : m_window(window) {
     ok = glGetError() == GL_NO_ERROR;
 }
 
-_Renderer::~_Renderer() {
+GlRenderer::~GlRenderer() {
     if (m_window != nullptr && m_window->IsFullScreen()) m_window->SetFullScreen(false);
     if (m_standIn != 0) glDeleteTextures(1, &m_standIn);
     if (m_indexBuffer != 0) glDeleteBuffers(1, &m_indexBuffer);
@@ -83,11 +83,11 @@ _Renderer::~_Renderer() {
     if (m_vertexArray != 0) glDeleteVertexArrays(1, &m_vertexArray);
 }
 
-std::unique_ptr<Texture> _Renderer::CreateTexture(uint32_t textureFlags) {
+std::unique_ptr<Texture> GlRenderer::CreateTexture(uint32_t textureFlags) {
     return ok ? CreateGlTexture(textureFlags) : Renderer::CreateTexture(textureFlags);
 }
 
-bool _Renderer::Resize(uint32_t width, uint32_t height) {
+bool GlRenderer::Resize(uint32_t width, uint32_t height) {
     if (!Renderer::Resize(width, height)) return false;
     if (!ok) return true;
     // The default framebuffer follows the window; only the viewport changes.
@@ -96,7 +96,7 @@ bool _Renderer::Resize(uint32_t width, uint32_t height) {
     return true;
 }
 
-void _Renderer::BeginFrame() {
+void GlRenderer::BeginFrame() {
     if (!ok) return;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, GLsizei(windowWidth), GLsizei(windowHeight));
@@ -104,7 +104,7 @@ void _Renderer::BeginFrame() {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-bool _Renderer::Present() {
+bool GlRenderer::Present() {
     if (m_window == nullptr) return false;
     m_window->SwapBuffers();
     bool fullScreen = m_window->IsFullScreen();
@@ -112,17 +112,17 @@ bool _Renderer::Present() {
     return fullScreen;
 }
 
-int _Renderer::CheckShader(Shader*) {
+int GlRenderer::CheckShader(Shader*) {
     return 0;
 }
 
-std::unique_ptr<Shader> _Renderer::CreateShader(const ShaderProgramDef& def) {
-    return std::make_unique<_Shader>(def);
+std::unique_ptr<Shader> GlRenderer::CreateShader(const ShaderProgramDef& def) {
+    return std::make_unique<GlShader>(def);
 }
 
-void _Renderer::Draw() {
+void GlRenderer::Draw() {
     if (!ok || currentProgram == nullptr) return;
-    _Shader* p = dynamic_cast<_Shader*>(currentProgram);
+    GlShader* p = dynamic_cast<GlShader*>(currentProgram);
     if (p == nullptr || p->Program() == 0) return;
     glUseProgram(p->Program());
     const std::vector<uint8_t>& vs = p->Shadow(ShaderStageVertex);
@@ -137,7 +137,7 @@ void _Renderer::Draw() {
     }
     glBindVertexArray(m_vertexArray);
     glActiveTexture(GL_TEXTURE0);
-    const _Texture* t = dynamic_cast<const _Texture*>(p->GetTexture());
+    const GlTexture* t = dynamic_cast<const GlTexture*>(p->GetTexture());
     if (t != nullptr && t->Handle() != 0 && t->HasSize()) {
         glBindTexture(GL_TEXTURE_2D, t->Handle());
         glBindSampler(0, t->Sampler());
@@ -148,7 +148,7 @@ void _Renderer::Draw() {
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
 }
 
-std::vector<uint8_t> _Renderer::ReadPixels() const {
+std::vector<uint8_t> GlRenderer::ReadPixels() const {
     std::vector<uint8_t> out;
     if (!ok || windowWidth == 0 || windowHeight == 0) return out;
     const size_t row = size_t(windowWidth) * 4;

@@ -27,7 +27,7 @@ GLuint CompileStage(GLenum kind, const std::string& source, const std::string& n
 
 } // namespace
 
-_Shader::_Shader(const ShaderProgramDef& def) : Shader(def) {
+GlShader::GlShader(const ShaderProgramDef& def) : Shader(def) {
     GLuint vs = CompileStage(GL_VERTEX_SHADER, StageSource(ShaderStageVertex), m_vertexFile);
     GLuint fs = CompileStage(GL_FRAGMENT_SHADER, StageSource(ShaderStagePixel), m_pixelFile);
     if (vs != 0 && fs != 0) {
@@ -60,11 +60,11 @@ _Shader::_Shader(const ShaderProgramDef& def) : Shader(def) {
     }
 }
 
-_Shader::~_Shader() {
+GlShader::~GlShader() {
     if (m_program != 0) glDeleteProgram(m_program);
 }
 
-std::string _Shader::StageSource(uint8_t stage) const {
+std::string GlShader::StageSource(uint8_t stage) const {
     const char* array = stage == ShaderStageVertex ? "vs" : "fs";
     const char* body =
         FindStageBody(stage == ShaderStageVertex ? m_vertexFile.c_str() : m_pixelFile.c_str());

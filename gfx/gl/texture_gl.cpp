@@ -4,7 +4,7 @@
 #include "gfx/gl/gl_api.h"
 #include "platform/platform.h"
 
-_Texture::_Texture(uint32_t textureFlags) : Texture(textureFlags) {
+GlTexture::GlTexture(uint32_t textureFlags) : Texture(textureFlags) {
     glGenSamplers(1, &m_sampler);
     if (m_sampler == 0) return;
     const bool mips = (m_flags & TextureStateMipmaps) != 0;
@@ -31,7 +31,7 @@ _Texture::_Texture(uint32_t textureFlags) : Texture(textureFlags) {
     glSamplerParameterfv(m_sampler, GL_TEXTURE_BORDER_COLOR, border);
 }
 
-_Texture::~_Texture() {
+GlTexture::~GlTexture() {
     if (m_texture != 0) glDeleteTextures(1, &m_texture);
     if (m_sampler != 0) glDeleteSamplers(1, &m_sampler);
 }
@@ -54,7 +54,7 @@ bool FormatOf(uint32_t bytesPerPixel, GlFormat& out) {
 
 } // namespace
 
-bool _Texture::Create(uint32_t width, uint32_t height) {
+bool GlTexture::Create(uint32_t width, uint32_t height) {
     GlFormat fmt;
     if (!FormatOf(m_bytesPerPixel, fmt)) return false;
     GLint maxSize = 0;
@@ -98,7 +98,7 @@ bool _Texture::Create(uint32_t width, uint32_t height) {
     return true;
 }
 
-void _Texture::Update(uint32_t width, uint32_t height, const void* pixels) {
+void GlTexture::Update(uint32_t width, uint32_t height, const void* pixels) {
     GlFormat fmt;
     if (!FormatOf(m_bytesPerPixel, fmt)) return;
     if (m_texture == 0 || width != m_width || height != m_height) {
@@ -115,5 +115,5 @@ void _Texture::Update(uint32_t width, uint32_t height, const void* pixels) {
 }
 
 std::unique_ptr<Texture> CreateGlTexture(uint32_t textureFlags) {
-    return std::make_unique<_Texture>(textureFlags);
+    return std::make_unique<GlTexture>(textureFlags);
 }

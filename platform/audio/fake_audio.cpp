@@ -4,23 +4,23 @@
 
 namespace {
 
-bool g_fakeSelected = false;
-FakeAudioControl g_control;
+bool s_fakeSelected = false;
+FakeAudioControl s_control;
 
 class FakeAudioEngine;
-FakeAudioEngine* g_live = nullptr;
+FakeAudioEngine* s_live = nullptr;
 
 class FakeAudioEngine final : public AudioEngine {
 public:
     FakeAudioEngine() {
-        ++g_control.enginesCreated;
-        ++g_control.enginesAlive;
-        g_live = this;
+        ++s_control.enginesCreated;
+        ++s_control.enginesAlive;
+        s_live = this;
     }
     ~FakeAudioEngine() override {
-        --g_control.enginesAlive;
-        g_control.started = false;
-        if (g_live == this) g_live = nullptr;
+        --s_control.enginesAlive;
+        s_control.started = false;
+        if (s_live == this) s_live = nullptr;
     }
 
     int32_t CreateMasteringVoice(uint32_t channels, uint32_t rate) override {
@@ -28,30 +28,30 @@ public:
     }
     int32_t CreateSourceVoice(const AudioWaveFormat& format,
                               AudioVoiceCallback* callback) override {
-        if (format.formatTag < 32 && (g_control.failTagMask >> format.formatTag) & 1u) {
-            return g_control.failResult;
+        if (format.formatTag < 32 && (s_control.failTagMask >> format.formatTag) & 1u) {
+            return s_control.failResult;
         }
         if (callback == nullptr) return kAudioErrorInvalidCall;
-        g_control.lastFormatTag = format.formatTag;
+        s_control.lastFormatTag = format.formatTag;
         m_callback = callback;
         return kAudioOk;
     }
     int32_t SubmitBuffer(const void* data, uint32_t bytes, void* context) override {
-        ++g_control.submits;
-        if (g_control.submitResult != kAudioOk) return g_control.submitResult;
+        ++s_control.submits;
+        if (s_control.submitResult != kAudioOk) return s_control.submitResult;
         if (m_count == kAudioMaxQueued) return kAudioErrorInvalidCall;
         m_queue[(m_head + m_count) % kAudioMaxQueued] = {data, bytes, context};
         ++m_count;
         return kAudioOk;
     }
     int32_t Start() override {
-        g_control.started = true;
+        s_control.started = true;
         return kAudioOk;
     }
-    bool DeviceLost() const override { return g_control.deviceLost; }
+    bool DeviceLost() const override { return s_control.deviceLost; }
 
     bool Play(void* played, uint32_t capacity) {
-        if (m_count == 0 || !g_control.started) return false;
+        if (m_count == 0 || !s_control.started) return false;
         const Queued q = m_queue[m_head];
         m_head = (m_head + 1) % kAudioMaxQueued;
         --m_count;
@@ -75,7 +75,7 @@ private:
 } // namespace
 
 bool FakeAudioEngineSelected() {
-    return g_fakeSelected;
+    return s_fakeSelected;
 }
 
 std::unique_ptr<AudioEngine> CreateFakeAudioEngine(int32_t& result) {
@@ -84,14 +84,14 @@ std::unique_ptr<AudioEngine> CreateFakeAudioEngine(int32_t& result) {
 }
 
 void UseFakeAudioEngine(bool fake) {
-    g_fakeSelected = fake;
-    g_control = FakeAudioControl();
+    s_fakeSelected = fake;
+    s_control = FakeAudioControl();
 }
 
 FakeAudioControl& FakeAudio() {
-    return g_control;
+    return s_control;
 }
 
 bool FakeAudioPlayBuffer(void* played, uint32_t capacity) {
-    return g_live != nullptr && g_live->Play(played, capacity);
+    return s_live != nullptr && s_live->Play(played, capacity);
 }

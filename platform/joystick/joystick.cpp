@@ -14,10 +14,10 @@ struct OpenPad {
     SDL_GameController* controller; // Xbox-style pads only
 };
 
-std::vector<OpenPad> g_open;
+std::vector<OpenPad> s_open;
 
 OpenPad* FindOpen(int32_t instanceId) {
-    for (OpenPad& p : g_open) {
+    for (OpenPad& p : s_open) {
         if (p.instanceId == instanceId) return &p;
     }
     return nullptr;
@@ -63,8 +63,8 @@ std::vector<JoystickDeviceInfo> ListJoystickDevices() {
             }
             if (opened.joystick == nullptr) opened.joystick = SDL_JoystickOpen(i);
             if (opened.joystick == nullptr) continue;
-            g_open.push_back(opened);
-            pad = &g_open.back();
+            s_open.push_back(opened);
+            pad = &s_open.back();
         }
         seen.push_back(instance);
         JoystickDeviceInfo info;
@@ -77,14 +77,14 @@ std::vector<JoystickDeviceInfo> ListJoystickDevices() {
         list.push_back(info);
     }
     // Close what is no longer attached.
-    for (size_t i = 0; i < g_open.size();) {
-        if (std::find(seen.begin(), seen.end(), g_open[i].instanceId) == seen.end()) {
-            if (g_open[i].controller) {
-                SDL_GameControllerClose(g_open[i].controller);
+    for (size_t i = 0; i < s_open.size();) {
+        if (std::find(seen.begin(), seen.end(), s_open[i].instanceId) == seen.end()) {
+            if (s_open[i].controller) {
+                SDL_GameControllerClose(s_open[i].controller);
             } else {
-                SDL_JoystickClose(g_open[i].joystick);
+                SDL_JoystickClose(s_open[i].joystick);
             }
-            g_open.erase(g_open.begin() + static_cast<std::ptrdiff_t>(i));
+            s_open.erase(s_open.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
         }

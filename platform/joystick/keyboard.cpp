@@ -5,15 +5,15 @@
 
 namespace {
 
-int g_testDelay = -1;
-int g_testSpeed = 31;
+int s_testDelay = -1;
+int s_testSpeed = 31;
 
 } // namespace
 
 void GetKeyboardRepeatSettings(int& delay, int& speed) {
-    if (g_testDelay >= 0) {
-        delay = g_testDelay;
-        speed = g_testSpeed;
+    if (s_testDelay >= 0) {
+        delay = s_testDelay;
+        speed = s_testSpeed;
         return;
     }
     // The desktop's own timing is not readable through SDL: 0.5 s and 30 per second.
@@ -22,8 +22,8 @@ void GetKeyboardRepeatSettings(int& delay, int& speed) {
 }
 
 void SetKeyboardRepeatSettingsForTest(int delay, int speed) {
-    g_testDelay = delay;
-    g_testSpeed = speed;
+    s_testDelay = delay;
+    s_testSpeed = speed;
 }
 
 uint32_t LayoutKeyForUsage(uint32_t usage) {

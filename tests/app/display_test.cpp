@@ -36,7 +36,7 @@ public:
         if (id != 1) return;
         ++g_probe.draws;
         g_probe.lastWidth = g_renderer->windowWidth;
-        auto* gl = static_cast<_Renderer*>(g_renderer);
+        auto* gl = static_cast<GlRenderer*>(g_renderer);
         std::vector<uint8_t> pixels = gl->ReadPixels();
         bool black = !pixels.empty();
         for (size_t i = 0; i < pixels.size() && black; i += 4) {
@@ -77,7 +77,7 @@ bool PassUntil(F condition, int passes = 200) {
 TEST(MainWindow, OpensDrawsReactsResizesSwitchesAndSavesOnClose) {
     const fs::path root = fs::temp_directory_path() / ("hd_display_" + std::to_string(getpid()));
     fs::remove_all(root);
-    rw_path = (root / "HarrowmoorAndDuskvigil").string() + "/";
+    g_rwPath = (root / "HarrowmoorAndDuskvigil").string() + "/";
     g_settings = DefaultSettings();
     g_settings.fullScreen = 0;
     g_settings.clientWidth = 640;
@@ -96,7 +96,7 @@ TEST(MainWindow, OpensDrawsReactsResizesSwitchesAndSavesOnClose) {
     // A cleared canvas through the frame loop.
     ASSERT_TRUE(PassUntil([] { return g_probe.draws >= 3; }));
     EXPECT_EQ(g_probe.blackFrames, g_probe.draws);
-    EXPECT_TRUE(firstFramePresented || !frontendStarted);
+    EXPECT_TRUE(g_firstFramePresented || !g_frontendStarted);
 
     // Escape reaches the screens as back; Alt and F10 are system keys and reach nothing.
     PushKeyEventForTest(kUsageLeftAlt, true);
@@ -153,12 +153,12 @@ TEST(MainWindow, AFirstStartIsFullScreenUnlessTheWindowOptionIsGiven) {
     for (const Case& c : cases) {
         g_settings = DefaultSettings();
         g_settings.fullScreen = 0; // as start-up leaves it with the window option
-        windowedOption = c.windowed;
+        g_windowedOption = c.windowed;
         if (CreateMainWindow(c.firstStart) != 0) GTEST_SKIP() << "no display for a GL 3.3 window";
         EXPECT_EQ(g_mainWindow->IsFullScreen(), c.fullScreen)
             << "first start " << c.firstStart << ", windowed " << c.windowed;
     }
-    windowedOption = false;
+    g_windowedOption = false;
     g_mainWindow->SetFullScreen(false);
 }
 
@@ -185,7 +185,7 @@ protected:
         g_settings = DefaultSettings();
         g_settings.clientWidth = 1280;
         g_settings.clientHeight = 720;
-        windowedOption = true;
+        g_windowedOption = true;
         if (CreateMainWindow(false) != 0) GTEST_SKIP() << "no display for a GL 3.3 window";
         uint32_t w = 0, h = 0;
         g_mainWindow->GetDrawableSize(w, h);
@@ -198,7 +198,7 @@ protected:
         g_clicks.clear();
     }
     void TearDown() override {
-        windowedOption = false;
+        g_windowedOption = false;
         ResetMenusForTest();
     }
 };

@@ -200,9 +200,9 @@ TEST_F(FrameLoop, PassesDrawOnlyWithAClientAreaAndRestartFailedAudio) {
     // The output on the fake engine: every voice format fails until allowed.
     UseFakeAudioEngine(true);
     FakeAudio().failTagMask = ~0u;
-    AudioReady = true;
-    const uint32_t retry = AudioRetryPasses;
-    AudioRetryPasses = 0;
+    g_audioReady = true;
+    const uint32_t retry = g_audioRetryPasses;
+    g_audioRetryPasses = 0;
 
     WindowEvent size;
     size.type = WindowEventType::SizeChanged;
@@ -226,23 +226,23 @@ TEST_F(FrameLoop, PassesDrawOnlyWithAClientAreaAndRestartFailedAudio) {
     EXPECT_TRUE(RunFramePass()); // start fails (both formats): tried again next pass
     EXPECT_TRUE(RunFramePass());
     EXPECT_EQ(FakeAudio().enginesCreated, 4u);
-    EXPECT_FALSE(AudioAvailable);
+    EXPECT_FALSE(g_audioAvailable);
     EXPECT_EQ(m_renderer.frames, 3u);
     EXPECT_GT(g_updates, 0);
     FakeAudio().failTagMask = 0;
     RunFramePass();
-    EXPECT_TRUE(AudioAvailable);
+    EXPECT_TRUE(g_audioAvailable);
     RunFramePass();
     EXPECT_EQ(FakeAudio().enginesCreated, 5u);
     FakeAudio().deviceLost = true; // a lost device stops the output; the next pass restarts it
     RunFramePass();
-    EXPECT_FALSE(AudioAvailable);
+    EXPECT_FALSE(g_audioAvailable);
     FakeAudio().deviceLost = false;
     RunFramePass();
-    EXPECT_TRUE(AudioAvailable);
+    EXPECT_TRUE(g_audioAvailable);
     EXPECT_EQ(FakeAudio().enginesCreated, 6u);
     AudioShutdown();
-    AudioRetryPasses = retry;
+    g_audioRetryPasses = retry;
     UseFakeAudioEngine(false);
 
     WindowEvent close;

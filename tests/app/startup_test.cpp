@@ -11,11 +11,11 @@ namespace fs = std::filesystem;
 namespace {
 
 void ResetOptions() {
-    fullscreenOption = false;
-    windowedOption = false;
-    commandLineLanguage = -1;
-    chosenLanguage = -1;
-    detectedLanguage = -1;
+    g_fullscreenOption = false;
+    g_windowedOption = false;
+    g_commandLineLanguage = -1;
+    g_chosenLanguage = -1;
+    g_detectedLanguage = -1;
 }
 
 // Start-up against a settings file in a temporary user folder (no blobs are linked here).
@@ -48,23 +48,23 @@ TEST(AppInit, FullScreenFromOptionsAndSettings) {
         fclose(out);
 
         ResetOptions();
-        fullscreenOption = c.fullscreen;
-        windowedOption = c.windowed;
+        g_fullscreenOption = c.fullscreen;
+        g_windowedOption = c.windowed;
         ASSERT_EQ(0, AppInit({"harrowmoor"}));
         EXPECT_FALSE(g_settingsFile->fromArchive);
         EXPECT_EQ(c.expected, g_settings.fullScreen)
             << c.fullscreen << c.windowed << " stored " << c.stored;
         EXPECT_EQ(2, GetLanguage());
         EXPECT_EQ(1u, g_settings.currentGame);
-        EXPECT_TRUE(frontendStarted);
+        EXPECT_TRUE(g_frontendStarted);
         AppShutdown();
     }
     g_headlessStartUp = false;
     fs::remove_all(root);
     g_settingsFile.reset();
     g_settings = DefaultSettings();
-    rw_path = "rw_path";
-    exec_path = "exec_path";
+    g_rwPath = "g_rwPath";
+    g_execPath = "g_execPath";
     ResetOptions();
 }
 

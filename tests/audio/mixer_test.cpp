@@ -57,14 +57,14 @@ protected:
     void SetUp() override {
         AudioRelease();
         InstallStubs();
-        MasterVolume = 1.0f;
-        MusicEnabled = false;
+        g_masterVolume = 1.0f;
+        g_musicEnabled = false;
     }
     void TearDown() override {
         AudioRelease();
         AudioSetVideoStream(nullptr);
         emulation_set_audible(false);
-        AudioReady = false;
+        g_audioReady = false;
     }
 };
 
@@ -96,7 +96,7 @@ TEST(AudioVolume, MasterVolumeIsClamped) {
     const float cases[][2] = {{1.5f, 1.0f}, {-0.2f, 0.0f}, {0.25f, 0.25f}, {NAN, 0.0f}};
     for (const auto& c : cases) {
         AudioSetMasterVolume(c[0]);
-        EXPECT_EQ(MasterVolume.load(), c[1]) << c[0];
+        EXPECT_EQ(g_masterVolume.load(), c[1]) << c[0];
     }
 }
 
@@ -116,12 +116,12 @@ TEST_F(MixerTest, TheVideoReplacesEveryOtherSource) {
 TEST_F(MixerTest, MasterVolumeScalesEverySource) {
     g_stub.videoOn = true;
     g_stub.video = 1000;
-    MasterVolume = 0.5f; // v = 128: 1000 * 128 = 128000 -> 500
+    g_masterVolume = 0.5f; // v = 128: 1000 * 128 = 128000 -> 500
     EXPECT_EQ(Mix()[0], 500);
-    MasterVolume = 0.0f;
+    g_masterVolume = 0.0f;
     EXPECT_EQ(Mix()[0], 0);
     // Float output of the same block.
-    MasterVolume = 1.0f;
+    g_masterVolume = 1.0f;
     std::vector<float> f(kAudioBlockSamples);
     AudioMixFormat(f.data(), Float32);
     EXPECT_FLOAT_EQ(f[0], 1000 * 256 * 1.1920929e-7f);
@@ -192,11 +192,11 @@ TEST_F(MixerTest, InitLoadsStereo48kEffectsSortedByName) {
     ScratchFolder dir;
     WriteEffects(dir, MakeOgg(2, 48000, 1000));
     EXPECT_EQ(AudioInit(), 0);
-    EXPECT_TRUE(AudioReady);
-    EXPECT_EQ(MasterVolume.load(), 0.5f);
-    EXPECT_FALSE(MusicEnabled);
+    EXPECT_TRUE(g_audioReady);
+    EXPECT_EQ(g_masterVolume.load(), 0.5f);
+    EXPECT_FALSE(g_musicEnabled);
     EXPECT_TRUE(g_musicEntries.empty());
-    EXPECT_EQ(MusicPosition, ~0u);
+    EXPECT_EQ(g_musicPosition, ~0u);
     ASSERT_EQ(g_effectEntries.size(), 3u);
     EXPECT_EQ(g_effectEntries[0].name, "invalid");
     EXPECT_EQ(g_effectEntries[1].name, "shake");
@@ -220,7 +220,7 @@ TEST_F(MixerTest, RejectedEffectStaysSilentAndMixerIsNotReady) {
         ScratchFolder dir;
         WriteEffects(dir, bad[i]);
         EXPECT_EQ(AudioInit(), -1) << i;
-        EXPECT_FALSE(AudioReady) << i;
+        EXPECT_FALSE(g_audioReady) << i;
         ASSERT_EQ(g_effectEntries.size(), 3u) << i;
         const SoundEntry& shake = g_effectEntries[2]; // unsorted: list order
         EXPECT_EQ(shake.name, "shake");
@@ -241,16 +241,16 @@ TEST_F(MixerTest, MissingFilesAreSkipped) {
 }
 
 TEST_F(MixerTest, PlaylistShuffleAvoidsTheGivenFirstEntry) {
-    Playlist = {0, 1};
+    g_playlist = {0, 1};
     AudioShufflePlaylist(~0u);
-    const std::vector<uint32_t> first = Playlist;
-    Playlist = {0, 1};
+    const std::vector<uint32_t> first = g_playlist;
+    g_playlist = {0, 1};
     AudioShufflePlaylist(first[0]);
-    EXPECT_NE(Playlist[0], first[0]);
-    EXPECT_EQ(Playlist.size(), 2u);
-    Playlist = {0};
+    EXPECT_NE(g_playlist[0], first[0]);
+    EXPECT_EQ(g_playlist.size(), 2u);
+    g_playlist = {0};
     AudioShufflePlaylist(0); // a single entry stays
-    EXPECT_EQ(Playlist, std::vector<uint32_t>{0});
+    EXPECT_EQ(g_playlist, std::vector<uint32_t>{0});
 }
 
 TEST_F(MixerTest, TrackEndOpensTheNextAndMusicPausesWhileDisabled) {
@@ -260,13 +260,13 @@ TEST_F(MixerTest, TrackEndOpensTheNextAndMusicPausesWhileDisabled) {
     dir.Write("audio/quovels/theme.ogg", MakeOgg(2, 48000, 3000, 0.5f, 600.0f));
     ASSERT_EQ(AudioInit(), 0);
     ASSERT_EQ(g_musicEntries.size(), 2u);
-    ASSERT_EQ(MusicPosition, 0u);
-    const uint32_t firstEntry = Playlist[0];
+    ASSERT_EQ(g_musicPosition, 0u);
+    const uint32_t firstEntry = g_playlist[0];
     ASSERT_NE(g_musicEntries[firstEntry].decoder, nullptr);
     int16_t block[kAudioBlockSamples];
     EXPECT_FALSE(AudioFillMusic(block)); // not enabled yet
-    MusicEnabled = true;
-    MasterVolume = 1.0f;
+    g_musicEnabled = true;
+    g_masterVolume = 1.0f;
     // Music plays through the mixer.
     const auto out = Mix();
     int peak = 0;
@@ -275,42 +275,42 @@ TEST_F(MixerTest, TrackEndOpensTheNextAndMusicPausesWhileDisabled) {
     EXPECT_GT(peak, 8000);
     // The first track ends inside the next block; the other opens.
     EXPECT_TRUE(AudioFillMusic(block));
-    EXPECT_EQ(MusicPosition, 1u);
+    EXPECT_EQ(g_musicPosition, 1u);
     EXPECT_EQ(g_musicEntries[firstEntry].decoder, nullptr);
-    EXPECT_NE(g_musicEntries[Playlist[1]].decoder, nullptr);
+    EXPECT_NE(g_musicEntries[g_playlist[1]].decoder, nullptr);
     // Disabled music keeps its place.
-    MusicEnabled = false;
+    g_musicEnabled = false;
     EXPECT_FALSE(AudioFillMusic(block));
-    EXPECT_EQ(MusicPosition, 1u);
+    EXPECT_EQ(g_musicPosition, 1u);
     // Past the last track the playlist wraps and the other track comes first.
-    MusicEnabled = true;
-    const uint32_t lastEntry = Playlist[1];
+    g_musicEnabled = true;
+    const uint32_t lastEntry = g_playlist[1];
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(AudioFillMusic(block));
-    EXPECT_EQ(MusicPosition, 0u);
-    EXPECT_NE(Playlist[0], lastEntry);
-    EXPECT_NE(g_musicEntries[Playlist[0]].decoder, nullptr);
+    EXPECT_EQ(g_musicPosition, 0u);
+    EXPECT_NE(g_playlist[0], lastEntry);
+    EXPECT_NE(g_musicEntries[g_playlist[0]].decoder, nullptr);
 }
 
 TEST_F(MixerTest, UnplayableTrackIsPassedOver) {
     ScratchFolder dir;
     WriteEffects(dir, MakeOgg(2, 48000, 500));
-    // Playlist order from the seeded shuffle decides which entry comes first; make that one
+    // g_playlist order from the seeded shuffle decides which entry comes first; make that one
     // good and the other one mono.
-    Playlist = {0, 1};
+    g_playlist = {0, 1};
     AudioShufflePlaylist(~0u);
-    const uint32_t first = Playlist[0];
+    const uint32_t first = g_playlist[0];
     const char* folders[2] = {"audio/tovik/theme.ogg", "audio/quovels/theme.ogg"};
     dir.Write(folders[first], MakeOgg(2, 48000, 1200));
     dir.Write(folders[1 - first], MakeOgg(1, 48000, 1200));
     ASSERT_EQ(AudioInit(), 0);
-    MusicEnabled = true;
+    g_musicEnabled = true;
     int16_t block[kAudioBlockSamples];
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(AudioFillMusic(block));
     // Only the good track ever opens.
     EXPECT_EQ(g_musicEntries[1 - first].decoder, nullptr);
-    EXPECT_LT(MusicPosition, Playlist.size());
+    EXPECT_LT(g_musicPosition, g_playlist.size());
 }
 
 TEST_F(MixerTest, BadFirstTrackFailsInit) {
@@ -319,7 +319,7 @@ TEST_F(MixerTest, BadFirstTrackFailsInit) {
     dir.Write("audio/tovik/theme.ogg", std::vector<uint8_t>(300, 7));
     dir.Write("audio/quovels/theme.ogg", std::vector<uint8_t>(300, 7));
     EXPECT_NE(AudioInit(), 0);
-    EXPECT_FALSE(AudioReady);
+    EXPECT_FALSE(g_audioReady);
 }
 
 // The audio thread mixes while the main thread changes what it reads.
@@ -334,7 +334,7 @@ TEST_F(MixerTest, MainThreadWritersRaceNothing) {
     });
     for (int i = 0; i < 2000; ++i) {
         AudioSetMasterVolume(static_cast<float>(i % 10) / 10.0f);
-        MusicEnabled = (i % 2) == 0;
+        g_musicEnabled = (i % 2) == 0;
         if (i % 50 == 0) AudioPlaySound("a", 1.0f);
         if (i % 100 == 0) AudioSetVideoStream(i % 200 == 0 ? nullptr : &g_stream);
     }
@@ -355,7 +355,7 @@ TEST_F(MixerTest, NoPlayableTrackLeavesSilenceAndStopsSearching) {
         e.bytes = kGarbage;
         e.length = sizeof kGarbage;
     }
-    MusicEnabled = true;
+    g_musicEnabled = true;
     int16_t block[kAudioBlockSamples];
     ASSERT_TRUE(AudioFillMusic(block));
     std::fill(std::begin(block), std::end(block), int16_t{77});

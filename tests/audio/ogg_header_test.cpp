@@ -21,7 +21,7 @@ protected:
     void SetUp() override { AudioRelease(); }
     void TearDown() override {
         AudioRelease();
-        AudioReady = false;
+        g_audioReady = false;
     }
 };
 

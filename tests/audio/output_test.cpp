@@ -30,15 +30,15 @@ protected:
         AudioRelease();
         AudioSetVideoStream(&g_stream);
         g_consoleCalls = 0;
-        MasterVolume = 1.0f;
-        AudioRetryPasses = 3;
+        g_masterVolume = 1.0f;
+        g_audioRetryPasses = 3;
         AudioStopOutput();
     }
     void TearDown() override {
         AudioStopOutput();
         UseFakeAudioEngine(false);
         AudioSetVideoStream(nullptr);
-        AudioRetryPasses = 60;
+        g_audioRetryPasses = 60;
     }
 };
 
@@ -47,9 +47,9 @@ protected:
 TEST_F(OutputTest, Int16FailsThenFloat32StartsInTheSamePass) {
     FakeAudio().failTagMask = 1u << kWaveFormatPcm;
     ASSERT_TRUE(AudioTryStartOutput());
-    EXPECT_TRUE(AudioAvailable);
-    EXPECT_TRUE(AudioRunning);
-    EXPECT_EQ(AudioSampleFormat.load(), Float32);
+    EXPECT_TRUE(g_audioAvailable);
+    EXPECT_TRUE(g_audioRunning);
+    EXPECT_EQ(g_audioSampleFormat.load(), Float32);
     EXPECT_EQ(FakeAudio().lastFormatTag, kWaveFormatFloat);
     EXPECT_EQ(FakeAudio().enginesCreated, 2u); // the failed one was released
     EXPECT_EQ(FakeAudio().enginesAlive, 1u);
@@ -64,7 +64,7 @@ TEST_F(OutputTest, Int16FailsThenFloat32StartsInTheSamePass) {
 
 TEST_F(OutputTest, Int16IsTheFirstChoice) {
     ASSERT_TRUE(AudioTryStartOutput());
-    EXPECT_EQ(AudioSampleFormat.load(), Int16);
+    EXPECT_EQ(g_audioSampleFormat.load(), Int16);
     int16_t played[kAudioBlockSamples];
     ASSERT_TRUE(FakeAudioPlayBuffer(played, sizeof played));
     EXPECT_EQ(played[0], 1000);
@@ -75,18 +75,18 @@ TEST_F(OutputTest, ErrorWordStopsAndTheNextPassRestarts) {
     ASSERT_TRUE(AudioTryStartOutput());
     FakeAudio().submitResult = kAudioErrorInvalidCall;
     ASSERT_TRUE(FakeAudioPlayBuffer());
-    EXPECT_EQ(AudioOutputError.load(), kAudioErrorInvalidCall);
+    EXPECT_EQ(g_audioOutputError.load(), kAudioErrorInvalidCall);
     // Pass 1: the failure is seen and the output stopped.
     ASSERT_TRUE(AudioOutputFailed());
     AudioStopOutput();
-    EXPECT_FALSE(AudioRunning);
-    EXPECT_FALSE(AudioAvailable);
-    EXPECT_EQ(AudioOutputError.load(), 0);
+    EXPECT_FALSE(g_audioRunning);
+    EXPECT_FALSE(g_audioAvailable);
+    EXPECT_EQ(g_audioOutputError.load(), 0);
     EXPECT_EQ(FakeAudio().enginesAlive, 0u);
     // Pass 2: started again.
     FakeAudio().submitResult = kAudioOk;
     ASSERT_TRUE(AudioTryStartOutput());
-    EXPECT_TRUE(AudioAvailable);
+    EXPECT_TRUE(g_audioAvailable);
     EXPECT_EQ(FakeAudio().enginesAlive, 1u);
 }
 
@@ -95,14 +95,14 @@ TEST_F(OutputTest, LostDeviceIsReportedAsTheErrorWord) {
     EXPECT_FALSE(AudioOutputFailed());
     FakeAudio().deviceLost = true;
     EXPECT_TRUE(AudioOutputFailed());
-    EXPECT_EQ(AudioOutputError.load(), kAudioErrorDeviceInvalidated);
+    EXPECT_EQ(g_audioOutputError.load(), kAudioErrorDeviceInvalidated);
 }
 
 TEST_F(OutputTest, NoMixOnceRunningIsCleared) {
     ASSERT_TRUE(AudioTryStartOutput());
     const int mixed = g_consoleCalls.load();
     const uint32_t submits = FakeAudio().submits;
-    AudioRunning.exchange(false);
+    g_audioRunning.exchange(false);
     ASSERT_TRUE(FakeAudioPlayBuffer());
     ASSERT_TRUE(FakeAudioPlayBuffer());
     EXPECT_EQ(g_consoleCalls.load(), mixed);
@@ -115,7 +115,7 @@ TEST_F(OutputTest, FailedPassBacksOffBeforeTryingAgain) {
     EXPECT_FALSE(AudioTryStartOutput());
     EXPECT_EQ(FakeAudio().enginesCreated, 2u);
     EXPECT_EQ(FakeAudio().enginesAlive, 0u);
-    for (uint32_t i = 0; i < AudioRetryPasses; ++i)
+    for (uint32_t i = 0; i < g_audioRetryPasses; ++i)
         EXPECT_FALSE(AudioTryStartOutput());
     EXPECT_EQ(FakeAudio().enginesCreated, 2u);
     FakeAudio().failTagMask = 0;
@@ -123,12 +123,12 @@ TEST_F(OutputTest, FailedPassBacksOffBeforeTryingAgain) {
 }
 
 TEST_F(OutputTest, ShutdownStopsTheOutputAndTheMixer) {
-    AudioReady = true;
+    g_audioReady = true;
     EXPECT_TRUE(AudioTryStartOutput());
-    EXPECT_TRUE(AudioAvailable);
+    EXPECT_TRUE(g_audioAvailable);
     AudioShutdown();
-    EXPECT_FALSE(AudioReady);
-    EXPECT_FALSE(AudioAvailable);
+    EXPECT_FALSE(g_audioReady);
+    EXPECT_FALSE(g_audioAvailable);
     EXPECT_EQ(FakeAudio().enginesAlive, 0u);
 }
 
@@ -149,12 +149,12 @@ TEST(AudioDevice, DummyDriverCallsBackWithWholeBlocks) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (int i = 0; g_consoleCalls.load() < 6 && std::chrono::steady_clock::now() < until; ++i) {
         AudioSetMasterVolume(static_cast<float>(i % 4) / 4.0f);
-        MusicEnabled = (i % 2) == 0;
+        g_musicEnabled = (i % 2) == 0;
         AudioPlaySound("shake", 1.0f);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_GE(g_consoleCalls.load(), 6);
-    EXPECT_EQ(AudioOutputError.load(), 0);
+    EXPECT_EQ(g_audioOutputError.load(), 0);
     AudioStopOutput();
     const int after = g_consoleCalls.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(60));

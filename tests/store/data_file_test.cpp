@@ -34,8 +34,8 @@ protected:
         fs::remove_all(m_root);
         fs::create_directories(m_root / "cwd");
         fs::current_path(m_root / "cwd");
-        rw_path = (m_root / "user").string() + "/";
-        exec_path = (m_root / "exe").string() + "/";
+        g_rwPath = (m_root / "user").string() + "/";
+        g_execPath = (m_root / "exe").string() + "/";
         std::vector<PackEntry> entries = {{"roms/quovels.rom", {'A', 'R', 'C', 'H'}},
                                           {"quovels.cfg", {'c', 'f', 'g'}}};
         std::string error;
@@ -46,8 +46,8 @@ protected:
         fs::current_path(m_oldCwd);
         fs::remove_all(m_root);
         g_archiveIndex.clear();
-        rw_path = "rw_path";
-        exec_path = "exec_path";
+        g_rwPath = "g_rwPath";
+        g_execPath = "g_execPath";
     }
     bool InBlob(const uint8_t* p) const {
         return p >= m_blob.data() && p < m_blob.data() + m_blob.size();
@@ -87,8 +87,8 @@ TEST_F(DataFileTest, DiskPathFollowsTheFlags) {
     const std::vector<Case> cases = {
         {0, (m_root / "cwd/extra/roms/quovels.rom").string()},
         {8, (m_root / "cwd/extra/roms/quovels.rom").string()},
-        {UserFile | InUserFolder, rw_path + "roms/quovels.rom"},
-        {UserFile | InExeFolder, exec_path + "roms/quovels.rom"},
+        {UserFile | InUserFolder, g_rwPath + "roms/quovels.rom"},
+        {UserFile | InExeFolder, g_execPath + "roms/quovels.rom"},
         {UserFile, "roms/quovels.rom"},
         {UserFile | InUserFolder | InExeFolder, "roms/quovels.rom"},
         {UserFile | ArchiveOnly | InUserFolder, ""},
@@ -115,14 +115,14 @@ TEST_F(DataFileTest, MissingFilesAndFoldersFallBack) {
     EXPECT_TRUE(InBlob(folder.data));
 
     // An unresolved user folder never becomes a path.
-    rw_path = "rw_path";
+    g_rwPath = "g_rwPath";
     DataFile unresolved("%s", "quovels.cfg", UserFile | InUserFolder);
     EXPECT_EQ("", unresolved.path);
     EXPECT_EQ(-1, unresolved.Save());
 }
 
 TEST_F(DataFileTest, SaveCreatesMissingFolders) {
-    rw_path = (m_root / "A/B").string() + "/";
+    g_rwPath = (m_root / "A/B").string() + "/";
     DataFile file("%s", "quovels.cfg", UserFile | InUserFolder);
     ASSERT_TRUE(file.Replace(reinterpret_cast<const uint8_t*>("saved"), 5));
     ASSERT_EQ(0, file.Save());
@@ -145,7 +145,7 @@ TEST_F(DataFileTest, SaveRefusals) {
 
     // A plain file where a folder should be.
     WriteText(m_root / "blocked", "file");
-    rw_path = (m_root / "blocked/sub").string() + "/";
+    g_rwPath = (m_root / "blocked/sub").string() + "/";
     DataFile blocked("%s", "quovels.cfg", UserFile | InUserFolder);
     EXPECT_EQ(-1, blocked.Save());
     EXPECT_EQ("file", ReadText(m_root / "blocked"));

@@ -11,11 +11,11 @@ namespace fs = std::filesystem;
 namespace {
 
 void ResetOptions() {
-    fullscreenOption = false;
-    windowedOption = false;
-    commandLineLanguage = -1;
-    chosenLanguage = -1;
-    detectedLanguage = -1;
+    g_fullscreenOption = false;
+    g_windowedOption = false;
+    g_commandLineLanguage = -1;
+    g_chosenLanguage = -1;
+    g_detectedLanguage = -1;
 }
 
 TEST(CommandLine, Options) {
@@ -45,9 +45,9 @@ TEST(CommandLine, Options) {
         ResetOptions();
         EXPECT_EQ(0, ParseCommandLine(int(c.arguments.size()), c.arguments.data()));
         const std::string row = c.arguments.empty() ? "(none)" : c.arguments[0];
-        EXPECT_EQ(c.fullscreen, fullscreenOption) << row;
-        EXPECT_EQ(c.windowed, windowedOption) << row;
-        EXPECT_EQ(c.language, commandLineLanguage) << row;
+        EXPECT_EQ(c.fullscreen, g_fullscreenOption) << row;
+        EXPECT_EQ(c.windowed, g_windowedOption) << row;
+        EXPECT_EQ(c.language, g_commandLineLanguage) << row;
     }
     ResetOptions();
 }
@@ -81,7 +81,7 @@ TEST(Language, SystemLanguageFallBackOrder) {
 TEST(Language, ChosenThenCommandLineThenSystem) {
     EnvScope scope(Env{{"LANGUAGE", std::nullopt}, {"LC_ALL", "es_ES.UTF-8"}});
     ResetOptions();
-    commandLineLanguage = 3;
+    g_commandLineLanguage = 3;
     EXPECT_EQ(3, GetLanguage());
     SetLanguage(1);
     EXPECT_EQ(1, GetLanguage());
@@ -103,14 +103,14 @@ TEST(Folders, UserFolderAndModuleDirectory) {
     {
         EnvScope scope(Env{{"XDG_DATA_HOME", "/tmp/xdg"}});
         InitUserFolder();
-        EXPECT_EQ("/tmp/xdg/HarrowmoorAndDuskvigil/", rw_path);
+        EXPECT_EQ("/tmp/xdg/HarrowmoorAndDuskvigil/", g_rwPath);
     }
     {
         EnvScope scope(Env{{"XDG_DATA_HOME", "relative/xdg"}, {"HOME", "/tmp/home"}});
         InitUserFolder();
-        EXPECT_EQ("/tmp/home/.local/share/HarrowmoorAndDuskvigil/", rw_path);
+        EXPECT_EQ("/tmp/home/.local/share/HarrowmoorAndDuskvigil/", g_rwPath);
     }
-    rw_path = "rw_path";
+    g_rwPath = "g_rwPath";
 
     std::string folder = "unchanged";
     ASSERT_EQ(0, GetModuleDirectory(folder));

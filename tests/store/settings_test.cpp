@@ -234,11 +234,11 @@ protected:
         SettingsTest::SetUp();
         m_root = fs::temp_directory_path() / ("hd_settings_" + std::to_string(getpid()));
         fs::remove_all(m_root);
-        rw_path = (m_root / "user").string() + "/";
+        g_rwPath = (m_root / "user").string() + "/";
     }
     void TearDown() override {
         fs::remove_all(m_root);
-        rw_path = "rw_path";
+        g_rwPath = "g_rwPath";
         g_archiveIndex.clear();
         SettingsTest::TearDown();
     }

@@ -1,12 +1,12 @@
 #include "tests/gfx/gl/gl_fixture.h"
 
 std::unique_ptr<Window> GlTest::s_window;
-std::unique_ptr<_Renderer> GlTest::s_renderer;
+std::unique_ptr<GlRenderer> GlTest::s_renderer;
 
 TEST(GlRenderer, WithoutAContextItIsNotOk) {
     Renderer* before = g_renderer;
     {
-        _Renderer r(nullptr);
+        GlRenderer r(nullptr);
         EXPECT_FALSE(r.ok);
         r.BeginFrame(); // harmless
         r.Draw();
@@ -19,7 +19,7 @@ TEST(GlRenderer, WithoutAContextItIsNotOk) {
 TEST_F(GlTest, EveryProgramLinks) {
     ASSERT_EQ(s_renderer->programs.size(), 10u);
     for (Shader* s : s_renderer->programs) {
-        auto* gl = dynamic_cast<_Shader*>(s);
+        auto* gl = dynamic_cast<GlShader*>(s);
         ASSERT_NE(gl, nullptr);
         EXPECT_NE(gl->Program(), 0u) << s->Name();
         EXPECT_GE(gl->PixelLocation(), 0) << s->Name();

@@ -26,7 +26,7 @@ public:
         o.resizable = false;
         s_window = Window::Create(o);
         if (!s_window) return;
-        s_renderer = std::make_unique<_Renderer>(s_window.get());
+        s_renderer = std::make_unique<GlRenderer>(s_window.get());
         if (!s_renderer->ok) return;
         CreateShaderPrograms(*s_renderer);
         s_renderer->Resize(kTestWidth, kTestHeight);
@@ -86,7 +86,7 @@ protected:
     }
 
     static std::unique_ptr<Window> s_window;
-    static std::unique_ptr<_Renderer> s_renderer;
+    static std::unique_ptr<GlRenderer> s_renderer;
     std::vector<uint8_t> m_pixels;
 };
 

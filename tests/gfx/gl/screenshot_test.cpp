@@ -67,7 +67,7 @@ TEST_F(GlTest, ScreenshotOfASmallScene) {
     DrawAndReset();
     // An image: four coloured texels.
     const uint8_t px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    _Texture image(32);
+    GlTexture image(32);
     image.Update(2, 2, px);
     s = Use("image", {120, 420, 480, 480});
     s->SetTexture(&image, {0, 0, 2, 2});

@@ -59,8 +59,8 @@ TEST_F(Textured, ImageShowsAPngTheRightWayUp) {
 
 TEST_F(Textured, NoTextureOrNoSizeDrawsNothing) {
     WhiteUnderneath();
-    _Texture empty(96);
-    _Texture threeBytes(16 | 64);
+    GlTexture empty(96);
+    GlTexture threeBytes(16 | 64);
     const uint8_t rgb[12] = {};
     threeBytes.Update(2, 2, rgb);
     EXPECT_FALSE(threeBytes.HasSize());
@@ -77,7 +77,7 @@ TEST_F(Textured, NoTextureOrNoSizeDrawsNothing) {
 
 TEST_F(Textured, OneBytePerPixelIsAlphaWithATightPitch) {
     WhiteUnderneath();
-    _Texture a8(TextureFormatA8);
+    GlTexture a8(TextureFormatA8);
     // Three wide: rows of 3 bytes, no padding. First row in memory is drawn at the bottom.
     const uint8_t alpha[6] = {0, 100, 200, 50, 150, 250};
     a8.Update(3, 2, alpha);
@@ -95,7 +95,7 @@ TEST_F(Textured, OneBytePerPixelIsAlphaWithATightPitch) {
 }
 
 TEST_F(Textured, UpdateResizesAndSetTextureUsesTheNewSize) {
-    _Texture game(96);
+    GlTexture game(96);
     std::vector<uint8_t> small(256 * 224 * 4, 0x40), big(512 * 448 * 4, 0x80);
     for (size_t i = 3; i < big.size(); i += 4)
         big[i] = 0xFF;
@@ -120,7 +120,7 @@ TEST_F(Textured, AvplayerConvertsPlanes) {
     // 2x2 luma over one row of chroma: Cb left, Cr right. Stored first row = bottom of the
     // texture, so the chroma row is the last stored row.
     const uint8_t planes[6] = {100, 160, 60, 200, 64, 230};
-    _Texture video(68);
+    GlTexture video(68);
     video.Update(2, 3, planes);
     Shader* s = Use("avplayer");
     s->SetTexture(&video, {0, 0, 2, 3});
@@ -146,7 +146,7 @@ TEST_F(Textured, GlyphCellTintAndShadow) {
     WhiteUnderneath();
     // Two texels: an opaque white glyph cell on the left, nothing on the right.
     const uint8_t page[8] = {255, 255, 255, 255, 255, 255, 255, 0};
-    _Texture t(32);
+    GlTexture t(32);
     t.Update(2, 1, page);
     Shader* s = Use("glyph");
     s->SetTexture(&t, {0, 0, 2, 1});
@@ -165,7 +165,7 @@ TEST_F(Textured, GlyphCellTintAndShadow) {
 
 TEST_F(Textured, BackgroundAndChipMatchTheirFormulas) {
     const uint8_t grey[4] = {128, 128, 128, 255};
-    _Texture t(32);
+    GlTexture t(32);
     t.Update(1, 1, grey);
     Shader* s = Use("background");
     s->SetTexture(&t, {0, 0, 1, 1});
@@ -227,7 +227,7 @@ TEST_F(Textured, BackgroundAndChipMatchTheirFormulas) {
 
     s_renderer->BeginFrame();
     const uint8_t emblem[4] = {255, 255, 255, 0};
-    _Texture e(32);
+    GlTexture e(32);
     e.Update(1, 1, emblem);
     s = Use("chip");
     s->SetTexture(&e, {0, 0, 1, 1});
