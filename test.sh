@@ -19,7 +19,7 @@ cmake --build "$build"
 
 status=0
 bash tools/format.sh --check || status=1
-bash tools/check-boundaries.sh || status=1
+bash tools/check-boundaries.sh "$build" || status=1
 # Drawing tests need a display: run under a virtual one when there is none.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb-run -a -s "-screen 0 1280x720x24" ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=1

@@ -3,10 +3,16 @@
 #  - SDL is included only in platform/;
 #  - OpenGL only in gfx/gl/ and platform/;
 #  - a folder's headers other than its public one (<folder>/<name of folder>.h) are included only
-#    from that folder, its sub-folders and its tests (tests/<folder>/...).
+#    from that folder, its sub-folders and its tests (tests/<folder>/...);
+#  - console/ headers are included only from console/, game/, tools/, tests/, bench/ and fuzz/;
+#  - the libraries link in one direction, each only to the layers below it (the table below),
+#    so the link graph has no cycle.
+# Usage: check-boundaries.sh [BUILD_DIR]   (the link graph is read from a configured build;
+#        without one a temporary configuration is made)
 set -u
 cd "$(dirname "$0")/.."
 fail=0
+build=${1:-}
 
 sources=$(git ls-files --cached --others --exclude-standard -- '*.h' '*.hpp' '*.cpp' '*.cc' '*.c' \
     | grep -v -E '^(build[^/]*)/')
@@ -36,7 +42,65 @@ for f in $sources; do
     if grep -n -E '#\s*include\s*"\.\./' "$f" >/dev/null; then
         echo "include with ..: $f"; fail=1
     fi
+    case "$f" in console/* | game/* | tools/* | tests/* | bench/* | fuzz/*) ;; *)
+        if grep -n -E '#\s*include\s*"console/' "$f" >/dev/null; then
+            echo "console/ included outside the game layer: $f"; fail=1
+        fi ;;
+    esac
 done
+
+# Libraries and what each may link: every library sits above the ones it names.
+# TODO: the sound CPU and the picture processor still read the main CPU's records (its cycle
+# count, the console memory); once those reach them as arguments, drop console_cpu from both rows.
+allowed='
+platform:
+platform_window: platform
+platform_audio: platform
+platform_joystick: platform
+console_apu: console_cpu platform
+console_ppu: console_apu console_cpu platform
+console_cpu: console_ppu console_apu platform
+store: platform
+gfx: store platform
+gfx_gl: gfx platform_window platform
+game: console_cpu console_ppu console_apu gfx store platform
+ui: gfx store platform
+audio: game store platform_audio platform
+input: game store platform_joystick platform_window platform
+museum: ui gfx audio store platform
+screens: museum ui audio input game gfx store platform
+app: screens museum ui audio input game gfx gfx_gl store platform_window platform
+'
+dot_dir=$(mktemp -d)
+trap 'rm -rf "$dot_dir"' EXIT
+if [ -n "$build" ] && [ -f "$build/CMakeCache.txt" ]; then
+    (cd "$build" && cmake --graphviz="$dot_dir/deps.dot" . >/dev/null 2>&1)
+else
+    cmake -S . -B "$dot_dir/build" -G Ninja --graphviz="$dot_dir/deps.dot" >/dev/null 2>&1
+fi
+if [ ! -f "$dot_dir/deps.dot" ]; then
+    echo "link graph: cannot configure the build"; fail=1
+else
+    edges=$(awk '/label = "/ && /octagon/ {
+            match($0, /"node[0-9]+"/); id = substr($0, RSTART + 1, RLENGTH - 2)
+            match($0, /label = "[^"]*"/); name[id] = substr($0, RSTART + 9, RLENGTH - 10) }
+        /->/ && $1 ~ /node/ { gsub(/"/, ""); from[++n] = $1; to[n] = $3 }
+        END { for (i = 1; i <= n; i++)
+                if ((from[i] in name) && (to[i] in name)) print name[from[i]], name[to[i]] }' \
+        "$dot_dir/deps.dot" | sort -u)
+    while read -r from to; do
+        [ -z "$from" ] && continue
+        row=$(printf '%s\n' "$allowed" | sed -n "s/^$from: *//p")
+        if ! printf '%s\n' "$allowed" | grep -q "^$from:"; then
+            continue # executables, tests, tools and outside libraries
+        fi
+        case "$to" in *::*) continue ;; esac # outside libraries (SDL2::SDL2, OpenGL::GL, ...)
+        if ! printf '%s\n' "$allowed" | grep -q "^$to:"; then continue; fi
+        case " $row " in *" $to "*) ;; *)
+            echo "link graph: $from links $to, which is not below it"; fail=1 ;;
+        esac
+    done <<<"$edges"
+fi
 
 [ $fail -eq 0 ] && echo "boundaries: ok"
 exit $fail
