@@ -71,9 +71,14 @@ DataFile::DataFile(const char* format, const char* argument, uint8_t fileFlags)
         } else {
             path = diskName;
         }
-        if (!path.empty() && ReadWholeFile(path, &data, &size)) {
-            owned = true;
-            fromArchive = false;
+        if (!path.empty()) {
+            if (ReadWholeFile(path, &data, &size)) {
+                owned = true;
+                fromArchive = false;
+            } else {
+                struct stat info;
+                unreadable = lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+            }
         }
     }
     if (data == nullptr) {

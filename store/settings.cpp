@@ -1,6 +1,8 @@
 #include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "store/store.h"
@@ -116,9 +118,10 @@ bool LoadSettings(const uint8_t* bytes, size_t count) {
     const uint64_t size0 = record.resumeStateSize[0];
     const uint64_t size1 = record.resumeStateSize[1];
     if (size0 > kResumeStateCapacity || size1 > kResumeStateCapacity ||
-        kSettingsSize + size0 + size1 > count) {
-        DebugLog("Settings: resume states of %llu and %llu bytes do not fit the file.",
-                 static_cast<unsigned long long>(size0), static_cast<unsigned long long>(size1));
+        kSettingsSize + size0 + size1 != count) {
+        DebugLog("Settings: resume states of %llu and %llu bytes do not match a file of %llu.",
+                 static_cast<unsigned long long>(size0), static_cast<unsigned long long>(size1),
+                 static_cast<unsigned long long>(count));
         return false;
     }
 
@@ -162,20 +165,38 @@ void ClearKeyboardConfig(uint32_t (&record)[kKeyboardSlots]) {
 
 void LoadSettingsAtStartUp() {
     g_settingsFile = std::make_unique<DataFile>("%s", "quovels.cfg", UserFile | InUserFolder);
-    if (LoadSettings(g_settingsFile->data, g_settingsFile->size)) return;
-
-    if (!g_settingsFile->fromArchive) {
-        // Keep the refused file for inspection instead of deleting it.
-        const std::string aside = g_settingsFile->path + ".bad";
-        if (rename(g_settingsFile->path.c_str(), aside.c_str()) != 0) {
-            DebugLog("Settings: cannot move '%s' aside.", g_settingsFile->path.c_str());
-            remove(g_settingsFile->path.c_str());
-        } else {
+    const std::string path = g_settingsFile->path;
+    if (!path.empty()) {
+        // A save cut short (power loss, a killed process) leaves its temporary behind.
+        const std::string temporary = path + ".tmp";
+        struct stat info;
+        if (lstat(temporary.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            unlink(temporary.c_str()) == 0) {
+            DebugLog("Settings: removed the leftover '%s'.", temporary.c_str());
+        }
+    }
+    if (g_settingsFile->unreadable) {
+        // Never replace what cannot be read: run on the defaults and save nothing over it.
+        DebugLog("Settings: '%s' exists but cannot be read; running on defaults, the file is left "
+                 "as it is and this run's settings are not saved.",
+                 path.c_str());
+        g_settingsFile->path.clear();
+    } else if (LoadSettings(g_settingsFile->data, g_settingsFile->size)) {
+        return;
+    } else if (!g_settingsFile->fromArchive) {
+        // Keep the refused file for inspection; the exit save writes a new one.
+        const std::string aside = path + ".bad";
+        if (rename(path.c_str(), aside.c_str()) == 0) {
             DebugLog("Settings: refused file moved to '%s'.", aside.c_str());
+        } else {
+            DebugLog("Settings: cannot move the refused '%s' aside.", path.c_str());
         }
         g_settingsFile =
             std::make_unique<DataFile>("%s", "quovels.cfg", UserFile | ArchiveOnly | InUserFolder);
-        if (LoadSettings(g_settingsFile->data, g_settingsFile->size)) return;
+        g_settingsFile->path = path;
+    }
+    if (g_settingsFile->fromArchive && LoadSettings(g_settingsFile->data, g_settingsFile->size)) {
+        return;
     }
     // The archive's default is missing or refused: the built-in defaults stay in place.
     DebugLog("Settings: no valid default settings file, using built-in defaults.");

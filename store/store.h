@@ -86,6 +86,9 @@ public:
     uint8_t* data = nullptr;
     uint64_t size = 0;
     bool fromArchive = true;
+    // Something exists at the disk path but could not be read whole (no permission, not a
+    // regular file, a read error): the bytes, if any, came from the archive instead.
+    bool unreadable = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -175,8 +178,10 @@ void ResetKeyboardConfig(int game);
 // set 100 in the even slots, 13-24 for key set 101 in the odd ones; 0 outside the record.
 uint32_t KeyActionForSlot(uint32_t slot);
 
-// Opens and loads the settings file (refused user files are moved to "quovels.cfg.bad"),
-// falling back to the built-in defaults when the archive's default is refused too.
+// Opens and loads the settings file, falling back to the archive's default and then to the
+// built-in defaults. A refused user file is moved to "quovels.cfg.bad" and the exit save writes a
+// new one; a file that exists but cannot be read is left alone and this run saves nothing over
+// it. A temporary left by an interrupted save is removed.
 void LoadSettingsAtStartUp();
 
 // ---------------------------------------------------------------------------------------------

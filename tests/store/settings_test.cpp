@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "store/store.h"
@@ -162,7 +163,7 @@ TEST_F(SettingsTest, ResetKeyboardOfOneGameLeavesTheOther) {
         EXPECT_EQ(0xFFFFFFFFu, slot);
 }
 
-TEST_F(SettingsTest, ShortFilesAndResumeSizesThatDoNotFitAreRefused) {
+TEST_F(SettingsTest, FilesWhoseLengthIsNotTheRecordAndItsStatesAreRefused) {
     const std::vector<uint8_t> good = FileOf(SampleRecord(), 1, "abc", "de");
     for (size_t length = 0; length < good.size(); ++length) {
         std::vector<uint8_t> cut(good.begin(), good.begin() + length);
@@ -180,7 +181,8 @@ TEST_F(SettingsTest, ShortFilesAndResumeSizesThatDoNotFitAreRefused) {
     const std::vector<Case> cases = {
         {0, 0, 0, true},
         {3, 5, 8, true},
-        {3, 5, 20, true},
+        {3, 5, 20, false}, // bytes past both states: not a file this program wrote
+        {0, 0, 4 << 20, false},
         {0xFFFFFFF0u, 0x20, 16, false},
         {0x80001, 0, 0x80001, false},
         {0x80000, 0x80000, 0x100000, true},
@@ -277,7 +279,7 @@ TEST_F(SettingsFileTest, FirstStartLoadsTheArchiveDefaultAndSavesToTheUserFolder
     EXPECT_EQ(1234u, g_settings.masterVolume);
 }
 
-TEST_F(SettingsFileTest, RefusedUserFileIsMovedAside) {
+TEST_F(SettingsFileTest, RefusedUserFileIsMovedAsideAndTheExitSaveWritesANewOne) {
     UseArchiveDefault(FileOf(DefaultSettings(), 0));
     fs::create_directories(m_root / "user");
     std::ofstream(m_root / "user/quovels.cfg.bad") << "older refused file";
@@ -289,10 +291,61 @@ TEST_F(SettingsFileTest, RefusedUserFileIsMovedAside) {
     EXPECT_FALSE(fs::exists(UserFile()));
     EXPECT_EQ(broken.size(), fs::file_size(m_root / "user/quovels.cfg.bad"));
     EXPECT_EQ(32768u, g_settings.masterVolume); // the archive default
-    EXPECT_TRUE(g_settingsFile->fromArchive);
-    // This run saves nothing; the next start begins from the archive default again.
-    EXPECT_EQ(-1, SaveSettings());
-    EXPECT_FALSE(fs::exists(UserFile()));
+    // What this run changes reaches a new settings file.
+    g_settings.masterVolume = 777;
+    g_resumeBlobs[1] = {5, 6, 7};
+    ASSERT_EQ(0, SaveSettings());
+    g_settings = DefaultSettings();
+    LoadSettingsAtStartUp();
+    EXPECT_FALSE(g_settingsFile->fromArchive);
+    EXPECT_EQ(777u, g_settings.masterVolume);
+    EXPECT_EQ(std::vector<uint8_t>({5, 6, 7}), g_resumeBlobs[1]);
+    EXPECT_EQ(broken.size(), fs::file_size(m_root / "user/quovels.cfg.bad"));
+}
+
+TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNeverReplaced) {
+    UseArchiveDefault(FileOf(DefaultSettings(), 0));
+    fs::create_directories(m_root / "user");
+    // Something that exists at the settings path but does not read: a folder, a pipe, and
+    // (when not running as root, who reads anything) a file without read permission.
+    enum Kind {
+        Folder,
+        Pipe,
+        NoPermission
+    };
+    for (Kind kind : {Folder, Pipe, NoPermission}) {
+        fs::remove_all(UserFile());
+        const std::vector<uint8_t> kept = FileOf(SampleRecord());
+        if (kind == Folder) {
+            fs::create_directory(UserFile());
+        } else if (kind == Pipe) {
+            ASSERT_EQ(0, mkfifo(UserFile().c_str(), 0600));
+        } else {
+            if (geteuid() == 0) continue;
+            WriteUserFile(kept);
+            fs::permissions(UserFile(), fs::perms::none);
+        }
+        LoadSettingsAtStartUp();
+        EXPECT_EQ(32768u, g_settings.masterVolume) << kind; // the defaults run
+        g_settings.masterVolume = 5;
+        EXPECT_EQ(-1, SaveSettings()) << kind;
+        EXPECT_TRUE(fs::exists(UserFile())) << kind;
+        EXPECT_FALSE(fs::exists(m_root / "user/quovels.cfg.bad")) << kind;
+        if (kind == NoPermission) {
+            fs::permissions(UserFile(), fs::perms::owner_all);
+            EXPECT_EQ(kept.size(), fs::file_size(UserFile()));
+        }
+        fs::remove_all(UserFile());
+    }
+}
+
+TEST_F(SettingsFileTest, ATemporaryLeftByAnInterruptedSaveIsRemoved) {
+    UseArchiveDefault(FileOf(DefaultSettings(), 0));
+    WriteUserFile(FileOf(SampleRecord()));
+    std::ofstream(m_root / "user/quovels.cfg.tmp") << "half a save";
+    LoadSettingsAtStartUp();
+    EXPECT_FALSE(fs::exists(m_root / "user/quovels.cfg.tmp"));
+    EXPECT_EQ(123456u, g_settings.bestScore[0]); // the real file loaded
 }
 
 TEST_F(SettingsFileTest, MissingOrRefusedArchiveDefaultFallsBackToBuiltInDefaults) {
