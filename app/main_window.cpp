@@ -49,7 +49,11 @@ int CreateMainWindow(bool firstStart) {
     options.width = g_settings.clientWidth;
     options.height = g_settings.clientHeight;
     g_mainWindow = Window::Create(options);
-    if (!g_mainWindow) return -1;
+    if (!g_mainWindow) {
+        // No window or no GL 3.3 context: the one error the user is shown.
+        Window::ShowMessage("Ostrevane", GetString(1).c_str());
+        return -1;
+    }
 
     SetInputListener(&s_inputListener);
     JoystickInit();

@@ -170,7 +170,21 @@ void* Window::GetProcAddress(const char* name) {
     return SDL_GL_GetProcAddress(name);
 }
 
+namespace {
+
+Window::MessageSink s_messageSink = nullptr;
+
+} // namespace
+
+void Window::SetMessageSinkForTest(MessageSink sink) {
+    s_messageSink = sink;
+}
+
 void Window::ShowMessage(const char* caption, const char* text) {
+    if (s_messageSink != nullptr) {
+        s_messageSink(caption, text);
+        return;
+    }
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, nullptr) != 0) {
         fprintf(stderr, "%s: %s\n", caption, text);
     }

@@ -49,6 +49,9 @@ public:
     static void* GetProcAddress(const char* name);
     // A warning box with the caption and text; standard error when there is no display.
     static void ShowMessage(const char* caption, const char* text);
+    // Tests: messages go to this function instead of a box (null restores the box).
+    using MessageSink = void (*)(const char* caption, const char* text);
+    static void SetMessageSinkForTest(MessageSink sink);
 
     SDL_Window* Handle() const { return m_window; }
 
