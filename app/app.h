@@ -12,6 +12,8 @@
 
 extern bool g_frontendStarted;
 
+// The program's start: reads the options of the command line, then AppInit.
+int StartProgram(int argc, const char* const* argv);
 // Brings every subsystem up in order: 0 when ready, -1 when the window cannot be created.
 int AppInit(const std::vector<std::string>& arguments);
 

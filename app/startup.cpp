@@ -15,6 +15,22 @@ static const char* const kBuildKind = "Release";
 static const char* const kBuildKind = "Debug";
 #endif
 
+int StartProgram(int argc, const char* const* argv) {
+    // Arguments arrive as UTF-8 bytes; empty ones are dropped.
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (argv[i] != nullptr && argv[i][0] != '\0') arguments.emplace_back(argv[i]);
+    }
+    if (arguments.size() >= 2) {
+        std::vector<const char*> options;
+        for (size_t i = 1; i < arguments.size(); ++i)
+            options.push_back(arguments[i].c_str());
+        const int result = ParseCommandLine(static_cast<int>(options.size()), options.data());
+        if (result != 0) return result;
+    }
+    return AppInit(arguments);
+}
+
 int AppInit(const std::vector<std::string>& arguments) {
     (void)arguments;
     DebugLog("%s, %u-bit, OpenGL 3.3 (%s, %s)", kBuildKind,
