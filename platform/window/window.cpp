@@ -133,16 +133,14 @@ void Window::SwapBuffers() {
     if (m_limiter && m_lastSwap != 0) {
         uint64_t target = m_lastSwap + uint64_t(period * double(freq));
         if (now < target) {
-            double wait = double(target - now) / double(freq);
-            if (wait > 0.0015) {
-                std::this_thread::sleep_for(std::chrono::duration<double>(wait - 0.001));
-            }
-            while (SDL_GetPerformanceCounter() < target) {
-            }
+            // Sleep the whole wait: a late wake-up costs a fraction of a millisecond once, and
+            // the next target still counts from this one, so the rate stays exact on average.
+            std::this_thread::sleep_for(
+                std::chrono::duration<double>(double(target - now) / double(freq)));
             now = SDL_GetPerformanceCounter();
         }
         // A long stall does not make the next frames run fast to catch up.
-        m_lastSwap = now - target > uint64_t(period * double(freq)) ? now : target;
+        m_lastSwap = now > target && now - target > uint64_t(period * double(freq)) ? now : target;
         return;
     }
     m_lastSwap = now;
