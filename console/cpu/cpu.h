@@ -1,6 +1,7 @@
 #pragma once
-// Console CPU and system bus: the 65C816, the memory map of 4 KiB blocks, the cartridge loader
-// and the per-frame run loop with its scanline scheduler.
+// Console CPU and system bus: the 65C816, the CPU I/O registers with the timers and joypads, the
+// memory map of 4 KiB blocks, the cartridge loader and the per-frame run loop with its scanline
+// scheduler.
 
 #include <cstddef>
 #include <cstdint>
@@ -143,6 +144,29 @@ void cpu_idle_skip();
 void machine_reset();
 // The same for a caller that already holds the sound lock (the thaw).
 void machine_reset_locked();
+
+// ---- CPU I/O registers ($4000-$5FFF), timers and joypads ----
+
+uint8_t cpu_io_read_register(uint16_t address);
+void cpu_io_write_register(uint8_t value, uint16_t address);
+// Recomputes h_timer_position and re-places the next scanline event for the H timer.
+void update_h_timer();
+// The joypad auto-read (line height + 3).
+void read_joypads();
+
+// Source word and latch of one joypad port; ports 1 and 2 read `joypad_words`.
+struct JoypadPort {
+    uint32_t latched_buttons;
+    uint8_t enabled;
+};
+
+extern JoypadPort joypad_ports[5];
+// The two emulated pads in the console's bit layout (B $8000 ... R $0010), set by the game layer.
+extern uint32_t joypad_words[2];
+
+void joypad_port_init(JoypadPort* port);
+// Zeroes the five ports and enables ports 1 and 2 (done by memory_init).
+void joypad_ports_init();
 
 // ---- memory map and bus ----
 

@@ -84,19 +84,19 @@ static void draw_large_pixel(const uint8_t* pixels, uint32_t tile, uint32_t offs
             rs.target[uint32_t(offset + x)] = colour;
 }
 
-void draw_tile_bg(uint32_t tile, uint32_t offset, uint32_t row_offset, uint32_t lines) {
+void ppu_draw_tile_bg(uint32_t tile, uint32_t offset, uint32_t row_offset, uint32_t lines) {
     if (const uint8_t* pixels = fetch_tile(tile))
         plot_tile(pixels, tile, offset, row_offset, lines);
 }
 
-void draw_clipped_tile_bg(uint32_t tile, uint32_t offset, uint32_t first, uint32_t count,
-                          uint32_t row_offset, uint32_t lines) {
+void ppu_draw_clipped_tile_bg(uint32_t tile, uint32_t offset, uint32_t first, uint32_t count,
+                              uint32_t row_offset, uint32_t lines) {
     if (const uint8_t* pixels = fetch_tile(tile))
         plot_clipped_tile(pixels, tile, offset, first, count, row_offset, lines);
 }
 
-void draw_large_pixel_bg(uint32_t tile, uint32_t offset, uint32_t column, uint32_t width,
-                         uint32_t row_offset, uint32_t lines) {
+void ppu_draw_large_pixel_bg(uint32_t tile, uint32_t offset, uint32_t column, uint32_t width,
+                             uint32_t row_offset, uint32_t lines) {
     if (const uint8_t* pixels = fetch_tile(tile))
         draw_large_pixel(pixels, tile, offset, column, width, row_offset, lines);
 }
@@ -211,7 +211,7 @@ static void draw_span(const MapScreens& m, uint32_t tile_row, const TileHalves& 
     RenderState& rs = render_state;
     // the usual plotters are called directly so they inline into the loop
     const bool direct =
-        rs.tile_plotter == draw_tile_bg && rs.clipped_tile_plotter == draw_clipped_tile_bg;
+        rs.tile_plotter == ppu_draw_tile_bg && rs.clipped_tile_plotter == ppu_draw_clipped_tile_bg;
     uint32_t x = left;
     while (x < right) {
         X &= x_mask;
@@ -225,9 +225,9 @@ static void draw_span(const MapScreens& m, uint32_t tile_row, const TileHalves& 
             const uint32_t offset = line_offset + x - first;
             if (direct) {
                 if (first == 0 && count == 8)
-                    draw_tile_bg(tile, offset, row_offset, lines);
+                    ppu_draw_tile_bg(tile, offset, row_offset, lines);
                 else
-                    draw_clipped_tile_bg(tile, offset, first, count, row_offset, lines);
+                    ppu_draw_clipped_tile_bg(tile, offset, first, count, row_offset, lines);
             } else if (first == 0 && count == 8) {
                 rs.tile_plotter(tile, offset, row_offset, lines);
             } else {
@@ -268,7 +268,7 @@ static uint8_t draw_bg_plain(uint32_t layer, uint32_t priority) {
     return met;
 }
 
-uint8_t gfx_draw_bg_mosaic(uint32_t mode, uint32_t layer, uint32_t priority) {
+static uint8_t gfx_draw_bg_mosaic(uint32_t mode, uint32_t layer, uint32_t priority) {
     (void)mode;
     RenderState& rs = render_state;
     const uint32_t size = ppu_state.mosaic_size ? ppu_state.mosaic_size : 1;
@@ -311,7 +311,7 @@ uint8_t gfx_draw_bg_mosaic(uint32_t mode, uint32_t layer, uint32_t priority) {
     return met;
 }
 
-uint8_t draw_bg_offset_per_tile(uint32_t mode, uint32_t layer, uint32_t priority) {
+static uint8_t draw_bg_offset_per_tile(uint32_t mode, uint32_t layer, uint32_t priority) {
     RenderState& rs = render_state;
     const bool big = ppu_state.bg[layer].big_tiles;
     const uint32_t x_mask = big ? 1023 : 511;
@@ -374,7 +374,7 @@ uint8_t draw_bg_offset_per_tile(uint32_t mode, uint32_t layer, uint32_t priority
     return met;
 }
 
-uint8_t draw_bg_hires(uint32_t mode, uint32_t layer, uint32_t priority) {
+static uint8_t draw_bg_hires(uint32_t mode, uint32_t layer, uint32_t priority) {
     (void)mode;
     RenderState& rs = render_state;
     const bool big = ppu_state.bg[layer].big_tiles;
@@ -435,7 +435,7 @@ uint8_t draw_bg_hires(uint32_t mode, uint32_t layer, uint32_t priority) {
     return met;
 }
 
-uint8_t draw_background(uint32_t mode, uint32_t layer, uint32_t priority) {
+uint8_t ppu_draw_background(uint32_t mode, uint32_t layer, uint32_t priority) {
     mode &= 7;
     layer &= 3;
     if (render_state.range_start > render_state.range_end || !render_state.target) return 0;

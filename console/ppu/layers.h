@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "console/cpu/cpu.h"
-#include "console/ppu/ppu.h"
+#include "console/ppu/ppu_private.h"
 
 constexpr uint32_t MAX_CLIP_BANDS = 6;
 
@@ -49,7 +49,7 @@ inline uint8_t shadow_byte(uint32_t address) {
 }
 
 // The cached pixels of a tile (converted when stale), nullptr when it is blank; sets the palette
-// for it. select_tile, inline for the tile loops.
+// for it. ppu_select_tile, inline for the tile loops.
 inline const uint8_t* fetch_tile(uint32_t tile) {
     RenderState& rs = render_state;
     uint32_t address = ((tile & 0x3FF) << rs.tile_shift) + rs.name_base;
@@ -57,10 +57,10 @@ inline const uint8_t* fetch_tile(uint32_t tile) {
     const uint32_t slot = (address & 0xFFFF) >> rs.tile_shift;
     uint8_t* pixels = rs.tile_cache + slot * 64;
     uint8_t& state = rs.tile_state[slot];
-    if (state == TILE_STALE) state = convert_tile(pixels, slot << rs.tile_shift);
+    if (state == TILE_STALE) state = ppu_convert_tile(pixels, slot << rs.tile_shift);
     if (state == TILE_BLANK) return nullptr;
     if (rs.direct_colour) {
-        if (ppu_derived.direct_colour_stale) gfx_build_direct_colour_maps();
+        if (ppu_derived.direct_colour_stale) ppu_build_direct_colour_maps();
         rs.palette_ptr = rs.direct_colour_maps[(tile >> 10) & 7];
     } else {
         rs.palette_ptr = ppu_derived.screen_colours +
@@ -82,17 +82,6 @@ inline uint32_t clamp_last_line(uint32_t range_end) {
                                : 239;
     return range_end < limit ? range_end : limit;
 }
-
-// The drawing variants draw_background picks from.
-uint8_t gfx_draw_bg_mosaic(uint32_t mode, uint32_t layer, uint32_t priority);
-uint8_t draw_bg_offset_per_tile(uint32_t mode, uint32_t layer, uint32_t priority);
-uint8_t draw_bg_hires(uint32_t mode, uint32_t layer, uint32_t priority);
-// Ascending order of u32 values (qsort style).
-int compare_u32(const void* a, const void* b);
-
-// Colour tables of the windows/colour-math code, used by the tests.
-const uint32_t* colour_spread_table();
-const uint8_t* brightness_table_row(uint32_t brightness);
 
 // ---- eight-pixel tile rows ----
 

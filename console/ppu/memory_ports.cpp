@@ -4,7 +4,7 @@
 
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
-#include "console/ppu/ppu_internal.h"
+#include "console/ppu/ppu_private.h"
 
 // Planar-to-packed decoding: for plane p, [p][0] maps the high nibble and [p][1] the low nibble of
 // a plane byte to four pixel bytes (byte k = pixel k from the left) holding 1 << p.
@@ -205,7 +205,7 @@ uint8_t ppu_read_cgram_data() {
 
 // ---- tile cache ----
 
-uint8_t convert_tile(uint8_t* slot, uint32_t byte_address) {
+uint8_t ppu_convert_tile(uint8_t* slot, uint32_t byte_address) {
     uint32_t depth = render_state.tile_depth;
     if (depth != 2 && depth != 4 && depth != 8) return TILE_BLANK;
     const uint8_t* vram = console_memory.vram;
@@ -228,7 +228,7 @@ uint8_t convert_tile(uint8_t* slot, uint32_t byte_address) {
     return any ? TILE_CONVERTED : TILE_BLANK;
 }
 
-void select_tile(TileCursor* cursor, uint32_t tile) {
+void ppu_select_tile(TileCursor* cursor, uint32_t tile) {
     RenderState& rs = render_state;
     uint32_t address = ((tile & 0x3FF) << rs.tile_shift) + rs.name_base;
     if ((tile & 0x1FF) >= 256) address += rs.name_select;
@@ -239,10 +239,10 @@ void select_tile(TileCursor* cursor, uint32_t tile) {
     cursor->address = address;
     cursor->slot = slot;
     uint8_t& state = rs.tile_state[slot];
-    if (state == TILE_STALE) state = convert_tile(pixels, slot << rs.tile_shift);
+    if (state == TILE_STALE) state = ppu_convert_tile(pixels, slot << rs.tile_shift);
     if (state == TILE_BLANK) return;
     if (rs.direct_colour) {
-        if (ppu_derived.direct_colour_stale) gfx_build_direct_colour_maps();
+        if (ppu_derived.direct_colour_stale) ppu_build_direct_colour_maps();
         rs.palette_ptr = rs.direct_colour_maps[(tile >> 10) & 7];
     } else {
         rs.palette_ptr = ppu_derived.screen_colours +

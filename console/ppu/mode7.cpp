@@ -2,9 +2,9 @@
 
 #include "console/ppu/layers.h"
 
-void gfx_build_direct_colour_maps() {
+void ppu_build_direct_colour_maps() {
     const uint8_t* row = render_state.brightness_row;
-    if (!row) row = brightness_table_row(ppu_state.brightness);
+    if (!row) row = ppu_brightness_row(ppu_state.brightness);
     for (uint32_t q = 0; q < 8; ++q) {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t red = (i & 7) << 2 | (q & 1) << 1;
@@ -19,7 +19,7 @@ void gfx_build_direct_colour_maps() {
 
 static const uint16_t* mode7_colours() {
     if (render_state.math_control & 1) {
-        if (ppu_derived.direct_colour_stale) gfx_build_direct_colour_maps();
+        if (ppu_derived.direct_colour_stale) ppu_build_direct_colour_maps();
         return render_state.direct_colour_maps[0];
     }
     return ppu_derived.screen_colours;
@@ -100,12 +100,12 @@ static void mode7_walk(ScreenPixel* buffer, uint32_t layer, Keep keep, Index ind
     }
 }
 
-void draw_bg_mode7(ScreenPixel* buffer) {
+void ppu_draw_bg_mode7(ScreenPixel* buffer) {
     mode7_walk(
         buffer, CLIP_BG1, [](uint8_t p) { return p != 0; }, [](uint8_t p) { return p; });
 }
 
-void draw_bg_mode7_extbg(ScreenPixel* buffer, uint32_t pass) {
+void ppu_draw_bg_mode7_extbg(ScreenPixel* buffer, uint32_t pass) {
     render_state.m7_priority = pass ? 128 : 0;
     const uint32_t priority = render_state.m7_priority;
     mode7_walk(

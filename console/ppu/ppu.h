@@ -1,6 +1,7 @@
 #pragma once
-// Console picture processor: the register file at $2000-$3FFF and $4000-$5FFF, the video, sprite
-// and palette memory ports, the tile cache, and the deferred line renderer with its frame buffer.
+// Console picture processor: the register file at $2000-$3FFF, the video, sprite and palette
+// memory ports, the tile cache, and the deferred line renderer with its frame buffer. Its own
+// sources share the renderer's working state through console/ppu/ppu_private.h.
 
 #include <cstdint>
 
@@ -165,17 +166,8 @@ enum : uint32_t {
     TILE_BLANK = 2,
 };
 
-// Source word and latch of one joypad port; ports 1 and 2 read `joypad_words`.
-struct JoypadPort {
-    uint32_t latched_buttons;
-    uint8_t enabled;
-};
-
 extern PpuState ppu_state;
 extern PpuDerivedState ppu_derived;
-extern JoypadPort joypad_ports[5];
-// The two emulated pads in the console's bit layout (B $8000 ... R $0010), set by the game layer.
-extern uint32_t joypad_words[2];
 
 // ---- frame buffer ----
 
@@ -186,128 +178,26 @@ enum : uint32_t {
     FRAME_ROWS = 478,
     FRAME_ROW_PIXELS = 512,
     FRAME_PITCH_BYTES = 1024,
-    SCREEN_PIXEL_MATH = 0x20,
 };
 
-// Main screen, sub screen (same shape) and the sprite depth buffer (one byte per position).
+// The main screen: 478 rows of 512 pixels at FRAME_PITCH_BYTES.
 extern ScreenPixel* const frame_buffer;
-extern ScreenPixel* const subscreen_buffer;
-extern uint8_t* const depth_buffer;
-
-// Per-line values latched at the end of each visible line (index = line, 0 = scanline 1).
-struct LineScroll {
-    struct {
-        uint16_t v; // v_offset + 1
-        uint16_t h;
-    } bg[4];
-};
-struct LineMatrix {
-    int16_t a, b, c, d, cx, cy;
-};
-extern LineScroll line_scroll[240];
-extern LineMatrix line_matrix[240];
-
-// ---- renderer state shared with the layer drawers ----
-
-struct TileCursor {
-    const uint8_t* pixels; // the slot's 64 bytes
-    uint32_t address;      // tile byte address (16 bits)
-    uint32_t slot;
-};
-
-using TilePlotter = void (*)(uint32_t tile, uint32_t offset, uint32_t row_offset, uint32_t lines);
-using ClippedTilePlotter = void (*)(uint32_t tile, uint32_t offset, uint32_t first, uint32_t count,
-                                    uint32_t row_offset, uint32_t lines);
-using LargePixelPlotter = void (*)(uint32_t tile, uint32_t offset, uint32_t column, uint32_t width,
-                                   uint32_t row_offset, uint32_t lines);
-
-struct RenderState {
-    ScreenPixel* screen_buffer;
-    ScreenPixel* subscreen_buffer;
-    uint8_t* depth_buffer;
-    ScreenPixel* target;  // buffer being drawn
-    uint32_t line_pitch;  // bytes between lines of the main buffer: 1024, 2048 interlaced
-    uint32_t pixel_pitch; // pixels between lines for the plotters: 512, 1024 interlaced
-    uint32_t depth_pitch; // 512
-    uint32_t sub_offset;  // pixels from a main-screen pixel to the same sub-screen pixel
-    uint32_t range_start; // lines being drawn, inclusive
-    uint32_t range_end;
-    const ClipBands* clip_ptr;
-    uint32_t math_flag; // 0 or 32, ORed into every pixel a layer writes
-    uint8_t main_layers;
-    uint8_t sub_layers;
-    uint8_t math_control;
-    uint8_t math_select;
-    uint8_t pseudo_hires;
-    uint32_t fixed_colour;
-
-    TilePlotter tile_plotter;
-    ClippedTilePlotter clipped_tile_plotter;
-    LargePixelPlotter large_pixel_plotter;
-    // always the background plotters (512-wide background drawing)
-    TilePlotter bg_tile_plotter;
-    ClippedTilePlotter bg_clipped_tile_plotter;
-
-    // tile geometry of the layer being drawn
-    uint32_t tile_depth; // 2, 4, 8
-    uint32_t tile_shift; // 4, 5, 6
-    uint32_t name_base;  // byte address
-    uint32_t name_select;
-    uint32_t palette_base;
-    uint32_t palette_shift;
-    uint32_t palette_mask;
-    uint8_t direct_colour;
-    uint8_t* tile_cache;
-    uint8_t* tile_state;
-    const uint16_t* palette_ptr; // colours in frame-buffer format
-
-    // sprites
-    uint32_t sprite_size_of[128];
-    int32_t sprite_y_of[128];
-    uint8_t sprite_depth_of[128];
-    int16_t sprite_lists[4][129]; // terminated by -1
-    uint8_t sprite_depth;
-    uint32_t x_shift;
-
-    // mode 7 and direct colour
-    uint16_t direct_colour_maps[8][256];
-    uint32_t m7_priority; // 0 low pass, 128 high pass
-
-    // colour math and brightness
-    const uint8_t* brightness_row; // 32 entries of the current brightness
-};
-
-extern RenderState render_state;
 
 // ---- registers ----
 
 uint8_t ppu_read_register(uint16_t address);
 void ppu_write_register(uint8_t value, uint16_t address);
-uint8_t cpu_io_read_register(uint16_t address);
-void cpu_io_write_register(uint8_t value, uint16_t address);
-
-void update_h_timer();
-void read_joypads();
 void ppu_reset();
 // After a thaw: brings every field of a restored PpuState into its range (outside input), then
 // marks colours and sprites changed and recomputes the screen colours.
 void ppu_fix_after_thaw();
-void joypad_port_init(JoypadPort* port);
-// Zeroes the five ports and enables ports 1 and 2 (done by memory_init).
-void joypad_ports_init();
 
-// ---- memory ports and tile cache ----
+// ---- memory ports (the DMA's B-bus side) ----
 
 void ppu_write_oam_data(uint8_t value);
 void ppu_write_cgram_data(uint8_t value);
-void ppu_write_vram_low(uint8_t value);
 void ppu_write_vram_low_remapped(uint8_t value);
 void ppu_write_vram_high_remapped(uint8_t value);
-// Marks the 2, 4 and 8 bpp slots holding video-memory byte `byte_address` stale.
-void ppu_invalidate_vram_byte(uint32_t byte_address);
-
-uint8_t convert_tile(uint8_t* slot, uint32_t byte_address);
-void select_tile(TileCursor* cursor, uint32_t tile);
 
 // ---- renderer ----
 
@@ -318,7 +208,6 @@ void update_screen();
 inline void flush_pending_lines() {
     if (ppu_derived.pending_start_line != ppu_derived.current_line) update_screen();
 }
-void render_screen(ScreenPixel* buffer, uint8_t is_sub, uint8_t no_math);
 
 // Frame hooks of the scanline scheduler:
 // line 1: start a new picture.
@@ -333,23 +222,3 @@ void ppu_frame_wrap();
 // Receives each finished frame: width, height in pixels, pitch in bytes.
 using PresentFrameFn = void (*)(uint32_t width, uint32_t height, uint32_t pitch);
 void ppu_set_present_callback(PresentFrameFn fn);
-
-// ---- layer drawers (backgrounds, sprites, windows, colour math, mode 7) ----
-
-void gfx_setup_obj();
-void gfx_draw_obj(uint32_t priority, uint8_t math_allowed);
-void compute_clip_windows();
-void apply_colour_math();
-void apply_brightness();
-void gfx_build_direct_colour_maps();
-// Builds the brightness and colour spread tables (part of gfx_init).
-void gfx_build_colour_tables();
-uint8_t draw_background(uint32_t mode, uint32_t layer, uint32_t priority);
-void draw_bg_mode7(ScreenPixel* buffer);
-void draw_bg_mode7_extbg(ScreenPixel* buffer, uint32_t pass);
-// The background plotters installed by gfx_init.
-void draw_tile_bg(uint32_t tile, uint32_t offset, uint32_t row_offset, uint32_t lines);
-void draw_clipped_tile_bg(uint32_t tile, uint32_t offset, uint32_t first, uint32_t count,
-                          uint32_t row_offset, uint32_t lines);
-void draw_large_pixel_bg(uint32_t tile, uint32_t offset, uint32_t column, uint32_t width,
-                         uint32_t row_offset, uint32_t lines);

@@ -5,7 +5,7 @@
 
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
-#include "console/ppu/ppu_internal.h"
+#include "console/ppu/ppu_private.h"
 
 namespace {
 constexpr uint32_t FRAME_PIXELS = FRAME_ROWS * FRAME_ROW_PIXELS;
@@ -53,18 +53,18 @@ static void reset_buffer_pointers() {
 
 int gfx_init() {
     ppu_build_tile_tables();
-    gfx_build_colour_tables();
+    ppu_build_colour_tables();
     set_normal_pitches();
     reset_buffer_pointers();
     RenderState& rs = render_state;
-    rs.tile_plotter = draw_tile_bg;
-    rs.clipped_tile_plotter = draw_clipped_tile_bg;
-    rs.large_pixel_plotter = draw_large_pixel_bg;
-    rs.bg_tile_plotter = draw_tile_bg;
-    rs.bg_clipped_tile_plotter = draw_clipped_tile_bg;
+    rs.tile_plotter = ppu_draw_tile_bg;
+    rs.clipped_tile_plotter = ppu_draw_clipped_tile_bg;
+    rs.large_pixel_plotter = ppu_draw_large_pixel_bg;
+    rs.bg_tile_plotter = ppu_draw_tile_bg;
+    rs.bg_clipped_tile_plotter = ppu_draw_clipped_tile_bg;
     ppu_derived.sprites_changed = 1;
     ppu_derived.direct_colour_stale = 1;
-    apply_brightness();
+    ppu_apply_brightness();
     return 1;
 }
 
@@ -150,20 +150,20 @@ static void set_math_flag(const ScreenPass& pass, uint32_t bit) {
 static void draw_sprites(const ScreenPass& pass, uint32_t priority) {
     if (!layer_on(pass, 0x10)) return;
     set_math_flag(pass, 0x10);
-    gfx_draw_obj(priority, uint8_t(!pass.is_sub && !pass.no_math));
+    ppu_draw_obj(priority, uint8_t(!pass.is_sub && !pass.no_math));
 }
 
 // The lo pass of a background; returns whether its hi pass is needed.
 static bool draw_bg_lo(const ScreenPass& pass, uint32_t mode, uint32_t layer) {
     if (!layer_on(pass, 1u << layer)) return false;
     set_math_flag(pass, 1u << layer);
-    return draw_background(mode, layer, 0) != 0;
+    return ppu_draw_background(mode, layer, 0) != 0;
 }
 
 static void draw_bg_hi(const ScreenPass& pass, uint32_t mode, uint32_t layer, bool needed) {
     if (!needed || !layer_on(pass, 1u << layer)) return;
     set_math_flag(pass, 1u << layer);
-    draw_background(mode, layer, 1);
+    ppu_draw_background(mode, layer, 1);
 }
 
 static void render_modes_0_1(const ScreenPass& pass, uint32_t mode) {
@@ -201,17 +201,17 @@ static void render_mode_7(const ScreenPass& pass, ScreenPixel* buffer) {
         bool on = layer_on(pass, 1) || layer_on(pass, 2);
         if (on) {
             set_math_flag(pass, 1);
-            draw_bg_mode7_extbg(buffer, 0);
+            ppu_draw_bg_mode7_extbg(buffer, 0);
         }
         draw_sprites(pass, 1);
         if (on) {
             set_math_flag(pass, 1);
-            draw_bg_mode7_extbg(buffer, 1);
+            ppu_draw_bg_mode7_extbg(buffer, 1);
         }
     } else {
         if (layer_on(pass, 1)) {
             set_math_flag(pass, 1);
-            draw_bg_mode7(buffer);
+            ppu_draw_bg_mode7(buffer);
         }
         draw_sprites(pass, 1);
     }
@@ -219,7 +219,7 @@ static void render_mode_7(const ScreenPass& pass, ScreenPixel* buffer) {
     draw_sprites(pass, 3);
 }
 
-void render_screen(ScreenPixel* buffer, uint8_t is_sub, uint8_t no_math) {
+void ppu_render_screen(ScreenPixel* buffer, uint8_t is_sub, uint8_t no_math) {
     RenderState& rs = render_state;
     rs.target = buffer;
     rs.clip_ptr = is_sub ? &ppu_derived.clip_sub : &ppu_derived.clip_main;
@@ -277,9 +277,9 @@ void update_screen() {
     rs.math_select = reg[0x2131];
     rs.pseudo_hires =
         (reg[0x2133] & 8) && ((rs.sub_layers ^ rs.main_layers) & 15) && (rs.math_select & 63) == 0;
-    if (d.sprites_changed) gfx_setup_obj();
+    if (d.sprites_changed) ppu_setup_obj();
     if (d.windows_changed) {
-        compute_clip_windows();
+        ppu_compute_clip_windows();
         d.windows_changed = 0;
     }
 
@@ -348,7 +348,7 @@ void update_screen() {
             fill_rows(frame_buffer, row0, row1, backdrop, width);
         }
         if ((rs.math_control & 2) && (rs.sub_layers & 31)) {
-            render_screen(subscreen_buffer, 1, 1);
+            ppu_render_screen(subscreen_buffer, 1, 1);
             clear_depth_rows(row0, row1, width);
         }
         if (main_n != 0) {
@@ -357,8 +357,8 @@ void update_screen() {
             else
                 copy_sub_to_main(row0, row1, shift, width);
         }
-        render_screen(frame_buffer, 0, 0);
-        apply_colour_math();
+        ppu_render_screen(frame_buffer, 0, 0);
+        ppu_apply_colour_math();
     } else {
         ScreenPixel backdrop = s.forced_blank ? 0 : ScreenPixel(d.screen_colours[0] & ~32u);
         if (main_n != 0)
@@ -367,7 +367,7 @@ void update_screen() {
         else
             fill_rows(frame_buffer, row0, row1, backdrop, width);
         // the depth rows are still clear from above: the fills do not touch them
-        if (!s.forced_blank) render_screen(frame_buffer, 0, 1);
+        if (!s.forced_blank) ppu_render_screen(frame_buffer, 0, 1);
     }
 
     // 256-wide lines of a 512-wide frame, and the second row of interlaced lines

@@ -11,7 +11,7 @@ static const uint8_t sprite_sizes[8][2] = {
 };
 // clang-format on
 
-void gfx_setup_obj() {
+void ppu_setup_obj() {
     RenderState& rs = render_state;
     const uint32_t small = sprite_sizes[ppu_state.obj_size_select & 7][0];
     const uint32_t large = sprite_sizes[ppu_state.obj_size_select & 7][1];
@@ -242,7 +242,7 @@ static void draw_sprite(uint32_t s, uint8_t math_allowed, const LayerBands& band
     }
 }
 
-void gfx_draw_obj(uint32_t priority, uint8_t math_allowed) {
+void ppu_draw_obj(uint32_t priority, uint8_t math_allowed) {
     RenderState& rs = render_state;
     if (rs.range_start > rs.range_end || !rs.target) return;
     const uint32_t mode = ppu_state.bg_mode & 7;

@@ -27,21 +27,21 @@ struct ColumnSet {
 static uint32_t colour_spread[65536];
 static uint8_t brightness_rows[16][32];
 
-const uint32_t* colour_spread_table() {
+const uint32_t* ppu_colour_spread_table() {
     return colour_spread;
 }
 
-const uint8_t* brightness_table_row(uint32_t brightness) {
+const uint8_t* ppu_brightness_row(uint32_t brightness) {
     return brightness_rows[brightness & 15];
 }
 
-int compare_u32(const void* a, const void* b) {
+int ppu_compare_u32(const void* a, const void* b) {
     uint32_t x = *static_cast<const uint32_t*>(a);
     uint32_t y = *static_cast<const uint32_t*>(b);
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-void gfx_build_colour_tables() {
+void ppu_build_colour_tables() {
     for (uint32_t b = 0; b < 16; ++b)
         for (uint32_t c = 0; c < 32; ++c)
             brightness_rows[b][c] = uint8_t((c * b * 2 + 15) / 30); // floor(c*b/15 + 0.5)
@@ -51,7 +51,7 @@ void gfx_build_colour_tables() {
         render_state.brightness_row = brightness_rows[ppu_state.brightness & 15];
 }
 
-void apply_brightness() {
+void ppu_apply_brightness() {
     const uint8_t* row = brightness_rows[ppu_state.brightness & 15];
     render_state.brightness_row = row;
     for (uint32_t n = 0; n < 256; ++n) {
@@ -311,7 +311,7 @@ static void compute_screen_bands(ClipBands* bands, bool sub) {
     }
 }
 
-void compute_clip_windows() {
+void ppu_compute_clip_windows() {
     compute_screen_bands(&ppu_derived.clip_main, false);
     compute_screen_bands(&ppu_derived.clip_sub, true);
 }
@@ -442,7 +442,7 @@ static void clear_flags(ScreenPixel* row, uint32_t from, uint32_t to) {
         row[x] = uint16_t(row[x] & ~SCREEN_PIXEL_MATH);
 }
 
-void apply_colour_math() {
+void ppu_apply_colour_math() {
     const RenderState& rs = render_state;
     if (rs.range_start > rs.range_end || rs.range_end >= FRAME_ROWS) return;
     // the renderer's copy of $2131: pseudo-hires overrides it with add-half for the call

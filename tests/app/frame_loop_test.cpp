@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "audio/audio.h"
-#include "console/ppu/ppu.h"
+#include "console/cpu/cpu.h"
 #include "game/game.h"
 #include "gfx/gfx.h"
 #include "platform/audio/audio.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "console/ppu/ppu.h"
+#include "console/cpu/cpu.h"
 #include "input/input.h"
 #include "platform/joystick/joystick.h"
 

@@ -82,7 +82,7 @@ TEST_F(BackgroundTest, PlainDrawingMatchesPerPixelModel) {
 
         for (uint32_t priority = 0; priority < 2; ++priority) {
             std::fill(frame_buffer, frame_buffer + 240 * 512, UNTOUCHED);
-            const uint8_t met = draw_background(mode, layer, priority);
+            const uint8_t met = ppu_draw_background(mode, layer, priority);
             bool other = false;
             for (uint32_t l = start; l <= end; ++l) {
                 for (uint32_t x = 0; x < 256; ++x) {
@@ -108,13 +108,13 @@ TEST_F(BackgroundTest, LowPassReportsHighPriorityTiles) {
     put_solid_tile(4, 0x2000 + 32, 3);
     set_range(0, 7);
     poke_word(5 * 2, 0x2001); // column 5: tile 1, priority 1
-    EXPECT_EQ(draw_background(1, 0, 0), 1);
+    EXPECT_EQ(ppu_draw_background(1, 0, 0), 1);
     EXPECT_EQ(at(40, 0), UNTOUCHED);
-    draw_background(1, 0, 1);
+    ppu_draw_background(1, 0, 1);
     EXPECT_EQ(at(40, 0), colour(3));
     poke_word(5 * 2, 0x0001);
     std::fill(frame_buffer, frame_buffer + 8 * 512, UNTOUCHED);
-    EXPECT_EQ(draw_background(1, 0, 0), 0);
+    EXPECT_EQ(ppu_draw_background(1, 0, 0), 0);
     EXPECT_EQ(at(40, 7), colour(3));
 }
 
@@ -140,7 +140,7 @@ TEST_F(BackgroundTest, BigTileHalvesWithFlips) {
     for (const Case& c : cases) {
         poke_word(0, c.flips);
         std::fill(frame_buffer, frame_buffer + 16 * 512, UNTOUCHED);
-        draw_background(1, 0, 0);
+        ppu_draw_background(1, 0, 0);
         EXPECT_EQ(at(0, 0), colour(c.top_left)) << c.flips;
         EXPECT_EQ(at(8, 0), colour(c.top_right)) << c.flips;
         EXPECT_EQ(at(0, 8), colour(c.bottom_left)) << c.flips;
@@ -159,7 +159,7 @@ TEST_F(BackgroundTest, BigTileNumberStaysInItsField) {
     put_solid_tile(4, 0x2000 + 0x010 * 32, 4);
     poke_word(0, 0x03FF); // palette 0, priority 0
     set_range(0, 15);
-    EXPECT_EQ(draw_background(1, 0, 0), 0);
+    EXPECT_EQ(ppu_draw_background(1, 0, 0), 0);
     EXPECT_EQ(at(0, 0), colour(1));
     EXPECT_EQ(at(8, 0), colour(2));
     EXPECT_EQ(at(0, 8), colour(3));
@@ -178,7 +178,7 @@ TEST_F(BackgroundTest, PartialTilesAtBandEdges) {
         poke_word(c * 2, uint16_t(0x0001 | (c & 3) << 10));
     line_scroll[0].bg[0] = {0, 3};
     set_bands(0, {{10, 30}});
-    draw_background(1, 0, 0);
+    ppu_draw_background(1, 0, 0);
     EXPECT_EQ(at(9, 0), UNTOUCHED);
     EXPECT_EQ(at(30, 0), UNTOUCHED);
     for (uint32_t x = 10; x < 30; ++x) {
@@ -202,7 +202,7 @@ TEST_F(BackgroundTest, MosaicRepeatsBlocksFromLineZero) {
     for (uint32_t c = 0; c < 32; ++c)
         poke_word(c * 2, 0x0001);
     set_range(2, 5);
-    draw_background(1, 0, 0);
+    ppu_draw_background(1, 0, 0);
     // lines 2-3 repeat row 0, lines 4-5 row 4; blocks start at x = 0, 4, 8
     for (uint32_t l = 2; l <= 5; ++l)
         for (uint32_t x = 0; x < 16; ++x)
@@ -223,7 +223,7 @@ TEST_F(BackgroundTest, MosaicBlocksFollowTheBandStart) {
     for (uint32_t c = 0; c < 32; ++c)
         poke_word(c * 2, 0x0001);
     set_bands(0, {{6, 13}});
-    draw_background(1, 0, 0);
+    ppu_draw_background(1, 0, 0);
     const uint32_t want[] = {7, 7, 1, 1, 1, 1, 5}; // columns 6-7, 8-11, 12
     for (uint32_t x = 6; x < 13; ++x)
         EXPECT_EQ(at(x, 0), colour(want[x - 6])) << x;
@@ -249,7 +249,7 @@ TEST_F(BackgroundTest, OffsetPerTileColumns) {
     poke_word(0x4000 + 2 * 2, 0x0010);      // column 2: H entry without BG1's bit ...
     poke_word(0x4000 + 64 + 2 * 2, 0x2007); // ... and a V entry of 7 (+1: row 1)
     poke_word(0x4000 + 3 * 2, 0x4020);      // column 3: an entry for BG2 only
-    draw_background(2, 0, 0);
+    ppu_draw_background(2, 0, 0);
     EXPECT_EQ(at(3, 0), colour(1));  // first step of a band at x 0: the line's own values
     EXPECT_EQ(at(8, 0), colour(1));  // x 8 reads offset column (H3 + x - 1) >> 3 = 0: empty
     EXPECT_EQ(at(16, 0), colour(2)); // x 16: column 1, background x 32 = map column 4
@@ -271,7 +271,7 @@ TEST_F(BackgroundTest, OffsetPerTileModeFourSingleEntry) {
     poke_word(3 * 2, 2);
     poke_word(0x4000 + 1 * 2, 0x4008); // H = 8 for BG2: x 16 shows map column 3
     poke_word(0x4000 + 2 * 2, 0xC007); // bit 15: a vertical value, V = 8 (row 1)
-    draw_background(4, 1, 0);
+    ppu_draw_background(4, 1, 0);
     EXPECT_EQ(at(16, 0), colour(2));
     EXPECT_EQ(at(24, 0), colour(3));
     EXPECT_EQ(at(40, 0), colour(1));
@@ -288,7 +288,7 @@ TEST_F(BackgroundTest, HiresModeDrawsSixteenPixelTiles) {
     line_scroll[0].bg[0] = {0, 0};
     line_scroll[1].bg[0] = {0, 4}; // H = 4 moves 8 screen pixels
     set_range(0, 1);
-    draw_background(5, 0, 0);
+    ppu_draw_background(5, 0, 0);
     EXPECT_EQ(at(0, 0), colour(5));
     EXPECT_EQ(at(8, 0), colour(6));
     EXPECT_EQ(at(16, 0), colour(6));
@@ -311,7 +311,7 @@ TEST_F(BackgroundTest, InterlacedHiresRowsAndPitches) {
     put_tile(4, 0x2000 + 32, rows);
     poke_word(0, 0x0001);
     set_range(0, 1); // rows 0-3 show background rows 0-3
-    draw_background(5, 0, 0);
+    ppu_draw_background(5, 0, 0);
     for (uint32_t r = 0; r < 4; ++r)
         EXPECT_EQ(at(0, r), colour(1 + r)) << r;
     EXPECT_EQ(at(0, 4), UNTOUCHED);
@@ -335,11 +335,11 @@ TEST_F(BackgroundTest, MapsAtTheTopOfVideoMemoryStayInside) {
             for (uint32_t layer = 0; layer < 3; ++layer)
                 line_scroll[l].bg[layer] = {uint16_t(0xFFFF - l), uint16_t(0xFFF0 + l)};
         set_range(0, 223);
-        draw_background(mode, 0, 0);
-        draw_background(mode, 0, 1);
+        ppu_draw_background(mode, 0, 0);
+        ppu_draw_background(mode, 0, 1);
         ppu_state.bg_mosaic[1] = 1;
         ppu_state.mosaic_size = 16;
-        draw_background(mode, 1, 0);
+        ppu_draw_background(mode, 1, 0);
         ppu_state.bg_mosaic[1] = 0;
     }
     SUCCEED();

@@ -23,7 +23,7 @@ protected:
         ppu_state.forced_blank = 0;
         for (uint32_t n = 0; n < 256; ++n)
             ppu_state.cgram[n] = uint16_t(n + 1); // distinct, none black
-        apply_brightness();
+        ppu_apply_brightness();
         std::fill(frame_buffer, frame_buffer + FRAME_ROWS * FRAME_ROW_PIXELS, UNTOUCHED);
         std::fill(subscreen_buffer, subscreen_buffer + FRAME_ROWS * FRAME_ROW_PIXELS, UNTOUCHED);
         std::memset(depth_buffer, 0, FRAME_ROWS * FRAME_ROW_PIXELS);

@@ -59,7 +59,7 @@ TEST_F(Mode7Test, WalkMatchesDirectTransform) {
         const uint32_t start = rng() % 200, end = start + rng() % 20;
         set_range(start, end);
         std::fill(frame_buffer, frame_buffer + 240 * 512, UNTOUCHED);
-        draw_bg_mode7(frame_buffer);
+        ppu_draw_bg_mode7(frame_buffer);
 
         const uint32_t repeat = ppu_state.m7_repeat;
         const LayerBands bands = layer_bands(&m_clip, CLIP_BG1);
@@ -103,7 +103,7 @@ TEST_F(Mode7Test, WalkMatchesDirectTransform) {
 TEST_F(Mode7Test, IdentityShowsTheNextPlaneRow) {
     fill_plane();
     set_range(0, 3);
-    draw_bg_mode7(frame_buffer);
+    ppu_draw_bg_mode7(frame_buffer);
     for (uint32_t l = 0; l < 4; ++l)
         for (uint32_t x : {0u, 7u, 8u, 200u})
             EXPECT_EQ(at(x, l), colour(plane(x, l + 1))) << x << "," << l;
@@ -128,7 +128,7 @@ TEST_F(Mode7Test, RepeatModesOutsideThePlane) {
     for (const Case& c : cases) {
         ppu_state.m7_repeat = c.repeat;
         std::fill(frame_buffer, frame_buffer + 512, UNTOUCHED);
-        draw_bg_mode7(frame_buffer);
+        ppu_draw_bg_mode7(frame_buffer);
         const ScreenPixel want = c.outside == -1   ? UNTOUCHED
                                  : c.outside == -2 ? colour(plane(1014, 1))
                                                    : colour(uint32_t(c.outside));
@@ -142,7 +142,7 @@ TEST_F(Mode7Test, FlipsMirrorWithinBandAndLine261) {
     ppu_state.m7_h_flip = 1;
     set_bands(CLIP_BG1, {{100, 150}});
     set_range(0, 0);
-    draw_bg_mode7(frame_buffer);
+    ppu_draw_bg_mode7(frame_buffer);
     EXPECT_EQ(at(100, 0), colour(plane(149, 1)));
     EXPECT_EQ(at(149, 0), colour(plane(100, 1)));
     EXPECT_EQ(at(99, 0), UNTOUCHED);
@@ -151,7 +151,7 @@ TEST_F(Mode7Test, FlipsMirrorWithinBandAndLine261) {
     ppu_state.m7_v_flip = 1;
     m_clip = ClipBands{};
     set_range(5, 5);
-    draw_bg_mode7(frame_buffer);
+    ppu_draw_bg_mode7(frame_buffer);
     EXPECT_EQ(at(3, 5), colour(plane(3, 261 - 5 + 1)));
 }
 
@@ -161,19 +161,19 @@ TEST_F(Mode7Test, ExtbgPassesByPixelBitSeven) {
     set_plane(1, 1, 0x05);
     set_plane(2, 1, 0x80);
     set_range(0, 0);
-    draw_bg_mode7_extbg(frame_buffer, 0);
+    ppu_draw_bg_mode7_extbg(frame_buffer, 0);
     EXPECT_EQ(at(0, 0), UNTOUCHED);
     EXPECT_EQ(at(1, 0), colour(5));
     EXPECT_EQ(at(2, 0), UNTOUCHED);
     std::fill(frame_buffer, frame_buffer + 512, UNTOUCHED);
-    draw_bg_mode7_extbg(frame_buffer, 1);
+    ppu_draw_bg_mode7_extbg(frame_buffer, 1);
     EXPECT_EQ(at(0, 0), colour(5));
     EXPECT_EQ(at(1, 0), UNTOUCHED);
     EXPECT_EQ(at(2, 0), UNTOUCHED);
     // the high pass is clipped by BG2's bands
     set_bands(CLIP_BG2, {{1, 0}});
     std::fill(frame_buffer, frame_buffer + 512, UNTOUCHED);
-    draw_bg_mode7_extbg(frame_buffer, 1);
+    ppu_draw_bg_mode7_extbg(frame_buffer, 1);
     EXPECT_EQ(at(0, 0), UNTOUCHED);
 }
 
@@ -183,16 +183,16 @@ TEST_F(Mode7Test, DirectColour) {
     render_state.math_control = 1;
     render_state.math_flag = 32;
     set_range(0, 0);
-    draw_bg_mode7(frame_buffer);
+    ppu_draw_bg_mode7(frame_buffer);
     // value $FF of map 0: red 7 << 2 = 28, green 28, blue 3 << 3 = 24
     EXPECT_EQ(at(0, 0), ScreenPixel(28 << 11 | 28 << 6 | 24 | 32));
 
     // palette bits of a tiled background: q = 5 adds red bit 1 and blue bit 2; brightness 8
     ppu_state.brightness = 8;
-    apply_brightness();
+    ppu_apply_brightness();
     ppu_derived.direct_colour_stale = 1;
-    gfx_build_direct_colour_maps();
-    const uint8_t* row = brightness_table_row(8);
+    ppu_build_direct_colour_maps();
+    const uint8_t* row = ppu_brightness_row(8);
     EXPECT_EQ(render_state.direct_colour_maps[5][0xFF],
               ScreenPixel(row[30] << 11 | row[28] << 6 | row[28]));
     EXPECT_EQ(render_state.direct_colour_maps[2][0x00], ScreenPixel(row[2] << 6));
@@ -207,7 +207,7 @@ TEST_F(Mode7Test, DirectColourOnTiledBackground) {
     poke_word(0, 0x0001 | 3 << 10);
     render_state.math_control = 1;
     set_range(0, 0);
-    draw_background(3, 0, 0);
+    ppu_draw_background(3, 0, 0);
     EXPECT_EQ(at(0, 0), ScreenPixel(((1 << 2) | 2) << 11 | 2 << 6));
 }
 

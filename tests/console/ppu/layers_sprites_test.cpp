@@ -70,11 +70,11 @@ TEST_F(SpriteTest, DrawingMatchesPerPixelModelWithDepth) {
                                  {uint32_t(130 + rng() % 20), uint32_t(150 + rng() % 106)}});
         const uint32_t start = rng() % 180, end = start + rng() % 40;
         set_range(start, end);
-        gfx_setup_obj();
+        ppu_setup_obj();
         std::memset(depth_buffer, 0, 240 * 512);
         std::fill(frame_buffer, frame_buffer + 240 * 512, UNTOUCHED);
         for (uint32_t p = 0; p < 4; ++p)
-            gfx_draw_obj(p, 0);
+            ppu_draw_obj(p, 0);
 
         // model: every covered pixel shows the sprite with the highest depth number
         static const uint32_t sizes[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
@@ -124,10 +124,10 @@ TEST_F(SpriteTest, NoPerLineSpriteOrTileLimit) {
     put_solid_tile(4, sprite_tile_address(17), 1);
     for (uint32_t n = 0; n < 64; ++n)
         place(n, int16_t(n * 4), 0, 0, uint8_t(n & 3), uint8_t(n & 7));
-    gfx_setup_obj();
+    ppu_setup_obj();
     set_range(0, 0);
     for (uint32_t p = 0; p < 4; ++p)
-        gfx_draw_obj(p, 0);
+        ppu_draw_obj(p, 0);
     // sprite 0 has the highest number, so each column shows the lowest sprite covering it
     // (sprite n covers columns 4n to 4n + 15)
     for (uint32_t x = 0; x < 256; x += 4)
@@ -141,7 +141,7 @@ TEST_F(SpriteTest, ListsAndDepthOrder) {
     place(9, 0, 0, 0, 3);
     place(10, 0, 0, 0, 0);
     place(11, 0, 0, 0, 1);
-    gfx_setup_obj();
+    ppu_setup_obj();
     const RenderState& rs = render_state;
     EXPECT_GT(rs.sprite_depth_of[10], rs.sprite_depth_of[11]);
     EXPECT_GT(rs.sprite_depth_of[11], rs.sprite_depth_of[9]);
@@ -156,7 +156,7 @@ TEST_F(SpriteTest, SizeSelectSevenActsAsFive) {
     ppu_state.obj_size_select = 7;
     place(0, 0, 0, 0, 0, 0, 0);
     place(1, 100, 0, 0, 0, 0, 1);
-    gfx_setup_obj();
+    ppu_setup_obj();
     EXPECT_EQ(render_state.sprite_size_of[0], 32u);
     EXPECT_EQ(render_state.sprite_size_of[1], 64u);
 }
@@ -170,10 +170,10 @@ TEST_F(SpriteTest, WrapsAboveTheTopAndClipsAtNegativeX) {
     for (uint32_t t = 0; t < 64; ++t)
         put_tile(4, sprite_tile_address(t), rows);
     place(0, -5, 240, 0, 0, 0, 1);
-    gfx_setup_obj();
+    ppu_setup_obj();
     EXPECT_EQ(render_state.sprite_y_of[0], -16);
     set_range(0, 20);
-    gfx_draw_obj(0, 0);
+    ppu_draw_obj(0, 0);
     EXPECT_EQ(at(0, 0), colour(128 + 1 + 5)); // sprite column 5
     EXPECT_EQ(at(26, 15), colour(128 + 1 + 7));
     EXPECT_EQ(at(27, 15), UNTOUCHED);
@@ -187,15 +187,15 @@ TEST_F(SpriteTest, LaterPassCannotCoverDeeperSprite) {
     put_solid_tile(4, sprite_tile_address(1), 2);
     place(0, 0, 0, 0, 0);
     place(5, 4, 0, 1, 3);
-    gfx_setup_obj();
+    ppu_setup_obj();
     set_range(0, 7);
-    gfx_draw_obj(0, 0);
+    ppu_draw_obj(0, 0);
     ppu_state.bg[0].char_base = 0x1000;
     put_solid_tile(4, 0x2000 + 32, 9);
     poke_word(0, 0x0001); // BG1 tile at column 0 only
     ppu_state.bg_mode = 1;
-    draw_background(1, 0, 0);
-    gfx_draw_obj(3, 0);
+    ppu_draw_background(1, 0, 0);
+    ppu_draw_obj(3, 0);
     EXPECT_EQ(at(2, 0), colour(9));
     EXPECT_EQ(at(6, 0), colour(9)); // sprite 5 kept out by sprite 0's depth
     EXPECT_EQ(at(8, 0), colour(128 + 2));
@@ -214,11 +214,11 @@ TEST_F(SpriteTest, ColourMathOnlyForHighPalettesOrPseudoHires) {
     };
     for (const Case& c : cases) {
         place(0, 0, 0, 0, 0, c.palette);
-        gfx_setup_obj();
+        ppu_setup_obj();
         std::memset(depth_buffer, 0, 8 * 512);
         render_state.pseudo_hires = c.pseudo_hires;
         render_state.math_select = c.math_select;
-        gfx_draw_obj(0, c.allowed);
+        ppu_draw_obj(0, c.allowed);
         EXPECT_EQ(at(0, 0), colour(128 + c.palette * 16 + 1) | c.flag)
             << int(c.palette) << " " << int(c.pseudo_hires);
     }
@@ -231,18 +231,18 @@ TEST_F(SpriteTest, WidePlottersDoubleColumnsAndTestFirstDepthByte) {
         ramp[i] = uint8_t(1 + (i & 7));
     put_tile(4, sprite_tile_address(0), ramp);
     place(0, 10, 0, 0);
-    gfx_setup_obj();
+    ppu_setup_obj();
     depth_buffer[2 * 13 + 1] = 200; // odd position: not tested
     depth_buffer[2 * 14] = 200;     // even position of sprite column 4: blocks it
     set_range(0, 0);
-    gfx_draw_obj(0, 0);
+    ppu_draw_obj(0, 0);
     EXPECT_EQ(at(20, 0), colour(128 + 1));
     EXPECT_EQ(at(21, 0), colour(128 + 1));
     EXPECT_EQ(at(26, 0), colour(128 + 4));
     EXPECT_EQ(at(27, 0), colour(128 + 4));
     EXPECT_EQ(at(28, 0), UNTOUCHED);
     EXPECT_EQ(at(34, 0), colour(128 + 8));
-    EXPECT_EQ(render_state.tile_plotter, &draw_tile_bg);
+    EXPECT_EQ(render_state.tile_plotter, &ppu_draw_tile_bg);
 
     // interlaced: rows 2l and 2l + 1
     ppu_derived.interlace = 1;
@@ -250,8 +250,8 @@ TEST_F(SpriteTest, WidePlottersDoubleColumnsAndTestFirstDepthByte) {
     std::memset(depth_buffer, 0, 4 * 512);
     set_range(1, 1);
     place(0, 0, 1, 0);
-    gfx_setup_obj();
-    gfx_draw_obj(0, 0);
+    ppu_setup_obj();
+    ppu_draw_obj(0, 0);
     EXPECT_EQ(at(0, 2), colour(128 + 1));
     EXPECT_EQ(at(1, 3), colour(128 + 1));
     EXPECT_EQ(at(15, 3), colour(128 + 8));

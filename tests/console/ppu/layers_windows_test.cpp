@@ -51,7 +51,7 @@ TEST_F(WindowTest, LayerBandsByWindowAndLogic) {
         write(0x212E, c.mask);
         write(0x2130, 0x00);
         windows(c.l1, c.r1, c.l2, c.r2);
-        compute_clip_windows();
+        ppu_compute_clip_windows();
         EXPECT_EQ(bands_of(ppu_derived.clip_main, CLIP_BG1), c.bg1) << c.name;
         EXPECT_EQ(ppu_derived.clip_main.count[CLIP_COLOUR], 0u) << c.name;
     }
@@ -74,13 +74,13 @@ TEST_F(WindowTest, ColourWindowBands) {
     for (const Case& c : cases) {
         write(0x2125, c.wobjsel);
         write(0x2130, c.cgwsel);
-        compute_clip_windows();
+        ppu_compute_clip_windows();
         EXPECT_EQ(bands_of(ppu_derived.clip_main, CLIP_COLOUR), c.main_colour) << c.name;
         EXPECT_EQ(bands_of(ppu_derived.clip_sub, CLIP_COLOUR), c.sub_colour) << c.name;
     }
     // always black: every layer of the main screen hidden; never math: every sub layer hidden
     write(0x2130, 0xF0);
-    compute_clip_windows();
+    ppu_compute_clip_windows();
     for (uint32_t layer = 0; layer < CLIP_LAYERS; ++layer) {
         EXPECT_EQ(bands_of(ppu_derived.clip_main, layer), (Bands{{1, 0}})) << layer;
         EXPECT_EQ(bands_of(ppu_derived.clip_sub, layer), (Bands{{1, 0}})) << layer;
@@ -96,7 +96,7 @@ TEST_F(WindowTest, LayersAreCutToTheColourWindow) {
     write(0x212C, 0x03);
     write(0x212E, 0x01);
     write(0x2130, 0x80);
-    compute_clip_windows();
+    ppu_compute_clip_windows();
     EXPECT_EQ(bands_of(ppu_derived.clip_main, CLIP_BG1), (Bands{{0, 40}, {80, 100}, {150, 256}}));
     EXPECT_EQ(bands_of(ppu_derived.clip_main, CLIP_BG2), (Bands{{0, 40}, {80, 256}}));
 }
@@ -134,7 +134,7 @@ TEST_F(WindowTest, ColourMathMatchesPerChannelReference) {
         std::copy(main.begin(), main.end(), frame_buffer);
         std::copy(sub.begin(), sub.end(), subscreen_buffer);
         render_state.math_select = mode;
-        apply_colour_math();
+        ppu_apply_colour_math();
         for (uint32_t row = 0; row < rows; ++row) {
             for (uint32_t x = 0; x < 256; ++x) {
                 const uint32_t i = row * 512 + x;
@@ -151,12 +151,12 @@ TEST_F(WindowTest, ColourMathMatchesPerChannelReference) {
     frame_buffer[0] = white | 0x20;
     subscreen_buffer[0] = white;
     set_range(0, 0);
-    apply_colour_math();
+    ppu_apply_colour_math();
     EXPECT_EQ(frame_buffer[0], white);
     render_state.math_select = 0x80;
     frame_buffer[0] = ScreenPixel(10 << 11 | 20 << 6 | 5 | 0x20);
     subscreen_buffer[0] = ScreenPixel(12 << 11 | 3 << 6 | 5);
-    apply_colour_math();
+    ppu_apply_colour_math();
     EXPECT_EQ(frame_buffer[0], ScreenPixel(0 << 11 | 17 << 6 | 0));
 }
 
@@ -171,7 +171,7 @@ TEST_F(WindowTest, HalfMathOnlyInsideTheSubColourWindow) {
     std::fill(subscreen_buffer, subscreen_buffer + 256, 0);
     render_state.math_select = 0x40;
     set_range(0, 0);
-    apply_colour_math();
+    ppu_apply_colour_math();
     EXPECT_EQ(at(50, 0), ScreenPixel(10 << 11 | 10 << 6 | 10));
     EXPECT_EQ(at(150, 0), grey);
 }
@@ -191,11 +191,11 @@ TEST_F(WindowTest, BrightnessTable) {
     };
     for (const Case& c : cases) {
         ppu_state.brightness = c.brightness;
-        apply_brightness();
+        ppu_apply_brightness();
         EXPECT_EQ(colour(1), c.red31) << int(c.brightness);
         EXPECT_EQ(colour(2), c.green1) << int(c.brightness);
         EXPECT_EQ(colour(3), c.white) << int(c.brightness);
-        EXPECT_EQ(render_state.brightness_row, brightness_table_row(c.brightness));
+        EXPECT_EQ(render_state.brightness_row, ppu_brightness_row(c.brightness));
     }
 }
 
@@ -214,7 +214,7 @@ protected:
             poke_word(c * 2, 0x0001);
         ppu_state.cgram[0] = 0;                    // black backdrop
         ppu_state.cgram[1] = 8 | 8 << 5 | 8 << 10; // grey 8
-        apply_brightness();
+        ppu_apply_brightness();
         write(0x2100, 0x0F);
         write(0x212C, 0x01);
     }
@@ -274,7 +274,7 @@ TEST_F(ScreenTest, SubScreenAddHalf) {
     for (uint32_t c = 0; c < 32 * 32; ++c)
         poke_word(0x4000 + c * 2, 0x0002);
     ppu_state.cgram[3] = 20 | 20 << 5 | 20 << 10;
-    apply_brightness();
+    ppu_apply_brightness();
     write(0x212D, 0x02);
     write(0x2130, 0x02);
     write(0x2131, 0x41);

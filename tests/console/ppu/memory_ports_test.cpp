@@ -242,7 +242,7 @@ TEST_F(MemoryPortsTest, ConvertTileMatchesPlanarLayout) {
     for (uint32_t depth : {2u, 4u, 8u}) {
         render_state.tile_depth = depth;
         for (uint32_t base : {0u, 0x2000u, 0xFFC0u}) {
-            ASSERT_EQ(convert_tile(slot, base), TILE_CONVERTED);
+            ASSERT_EQ(ppu_convert_tile(slot, base), TILE_CONVERTED);
             for (uint32_t r = 0; r < 8; ++r)
                 for (uint32_t x = 0; x < 8; ++x)
                     ASSERT_EQ(slot[r * 8 + x], planar_pixel(m_vram, base, depth, x, r))
@@ -252,9 +252,9 @@ TEST_F(MemoryPortsTest, ConvertTileMatchesPlanarLayout) {
     // all-zero planes give a blank tile; a bad depth converts nothing
     std::fill(m_vram.begin(), m_vram.begin() + 64, 0);
     render_state.tile_depth = 8;
-    EXPECT_EQ(convert_tile(slot, 0), TILE_BLANK);
+    EXPECT_EQ(ppu_convert_tile(slot, 0), TILE_BLANK);
     render_state.tile_depth = 3;
-    EXPECT_EQ(convert_tile(slot, 0x100), TILE_BLANK);
+    EXPECT_EQ(ppu_convert_tile(slot, 0x100), TILE_BLANK);
 }
 
 void use_cache(uint32_t depth) {
@@ -279,7 +279,7 @@ TEST_F(MemoryPortsTest, TileCacheInvalidation) {
     // tile 3 at 4 bpp: bytes $60-$7F
     use_cache(4);
     TileCursor cursor;
-    select_tile(&cursor, 3);
+    ppu_select_tile(&cursor, 3);
     EXPECT_EQ(m_state4[3], TILE_BLANK);
     EXPECT_EQ(cursor.slot, 3u);
 
@@ -297,13 +297,13 @@ TEST_F(MemoryPortsTest, TileCacheInvalidation) {
     EXPECT_EQ(m_state8[0], TILE_CONVERTED);
 
     // the next use converts again and shows the new pixel (plane 2, row 0, pixel 0)
-    select_tile(&cursor, 3 | 2 << 10);
+    ppu_select_tile(&cursor, 3 | 2 << 10);
     EXPECT_EQ(m_state4[3], TILE_CONVERTED);
     EXPECT_EQ(cursor.pixels[0], 4);
     EXPECT_EQ(render_state.palette_ptr, ppu_derived.screen_colours + 32);
     // a converted tile is not converted again until written
     m_vram[0x70] = 0;
-    select_tile(&cursor, 3);
+    ppu_select_tile(&cursor, 3);
     EXPECT_EQ(cursor.pixels[0], 4);
 }
 
@@ -311,7 +311,7 @@ TEST_F(MemoryPortsTest, SelectTileAddressesWrap) {
     use_cache(8);
     render_state.name_base = 0xE000;
     TileCursor cursor;
-    select_tile(&cursor, 0x3FF); // ($3FF << 6) + $E000 wraps inside 64 KiB
+    ppu_select_tile(&cursor, 0x3FF); // ($3FF << 6) + $E000 wraps inside 64 KiB
     EXPECT_EQ(cursor.address, (0x3FFu * 64 + 0xE000) & 0xFFFF);
     EXPECT_LT(cursor.slot, 1024u);
 
@@ -322,7 +322,7 @@ TEST_F(MemoryPortsTest, SelectTileAddressesWrap) {
     render_state.palette_base = 128;
     render_state.palette_shift = 4;
     m_vram[(0x4000 + 0x2000 + 0x100 * 32) & 0xFFFF] = 0x80;
-    select_tile(&cursor, 0x100 | 7 << 10);
+    ppu_select_tile(&cursor, 0x100 | 7 << 10);
     EXPECT_EQ(cursor.address, (0x4000u + 0x2000 + 0x100 * 32) & 0xFFFF);
     EXPECT_EQ(render_state.palette_ptr, ppu_derived.screen_colours + 128 + 7 * 16);
 }

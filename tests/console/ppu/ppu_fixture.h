@@ -8,6 +8,7 @@
 #include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
+#include "console/ppu/ppu_private.h"
 
 class PpuTest : public ::testing::Test {
 protected:
