@@ -144,6 +144,10 @@ struct PpuDerivedState {
     uint32_t current_line;       // lines latched so far in this frame
     uint32_t pad_words[5];
     uint16_t screen_colours[256]; // palette in frame-buffer format
+    // State of the generator behind the sound-port reads while sound emulation is off. Outside
+    // the machine state: never frozen; ppu_reset sets it to 1 on every machine reset, and so
+    // before every thaw, so a thawed state always reads the same sequence.
+    uint32_t sound_port_noise;
 
     // picture geometry of the frame
     uint32_t rendered_width;  // 256 or 512

@@ -1,7 +1,6 @@
 // Register file at $2000-$3FFF (picture processor, sound ports, work-RAM port), the reset of the
 // picture-processor state and its range check after a thaw.
 
-#include <cstdlib>
 #include <cstring>
 
 #include "console/apu/apu.h"
@@ -258,10 +257,18 @@ void ppu_write_register(uint8_t value, uint16_t address) {
     reg[address] = value;
 }
 
+// A linear congruential generator with 15-bit results: the values the sound-port reads make up
+// while sound emulation is off. Its state starts at 1 with every machine reset.
+static uint32_t next_port_noise() {
+    uint32_t& state = ppu_derived.sound_port_noise;
+    state = state * 214013u + 2531011u;
+    return (state >> 16) & 0x7FFF;
+}
+
 // Sound-port read while sound emulation is off: the game is fed what its upload loops expect.
 static uint8_t fake_sound_port(uint16_t address) {
     cpu_state.branch_skip = 1;
-    int r = std::rand();
+    const uint32_t r = next_port_noise();
     uint8_t stored = shadow()[address];
     uint32_t port = address & 3;
     if (port >= 2) return (r & 2) ? uint8_t(r >> 3) : stored;
@@ -367,6 +374,7 @@ void ppu_reset() {
     d.rendered_height = 224;
     d.pending_start_line = 0;
     d.current_line = 0;
+    d.sound_port_noise = 1;
     std::memset(d.pad_words, 0, sizeof d.pad_words);
     std::memset(&d.clip_main, 0, sizeof d.clip_main);
     std::memset(&d.clip_sub, 0, sizeof d.clip_sub);

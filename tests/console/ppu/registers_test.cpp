@@ -1,5 +1,6 @@
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "tests/console/ppu/ppu_fixture.h"
 
@@ -135,13 +136,40 @@ TEST_F(RegistersTest, SoundPortsReachTheSoundCpu) {
 
 TEST_F(RegistersTest, SoundPortsWithSoundOff) {
     emulator_settings.sound_enabled = 0;
-    shadow(0x2140) = 0x12;
-    for (int i = 0; i < 64; ++i) {
-        cpu_state.branch_skip = 0;
-        uint8_t v = read(0x2140);
-        EXPECT_EQ(cpu_state.branch_skip, 1);
-        (void)v;
+    // 64 reads of each port after a machine reset, with known shadow bytes.
+    auto reads_after_reset = [this] {
+        ppu_reset();
+        for (uint16_t port = 0; port < 4; ++port)
+            shadow(0x2140 + port) = uint8_t(0x10 + port);
+        std::vector<uint8_t> values;
+        for (int i = 0; i < 256; ++i) {
+            cpu_state.branch_skip = 0;
+            values.push_back(read(uint16_t(0x2140 + i % 4)));
+            EXPECT_EQ(cpu_state.branch_skip, 1);
+        }
+        return values;
+    };
+    const std::vector<uint8_t> first = reads_after_reset();
+    EXPECT_EQ(reads_after_reset(), first); // the reset starts the generator afresh
+
+    // Ports 0 and 1 give their shadow byte, $BB / $AA or a made-up byte; 2 and 3 their shadow
+    // byte or a made-up one.
+    bool shadow_seen[4] = {}, marker_seen[2] = {}, other_seen[4] = {};
+    for (size_t i = 0; i < first.size(); ++i) {
+        const size_t port = i % 4;
+        if (first[i] == 0x10 + port)
+            shadow_seen[port] = true;
+        else if (port < 2 && first[i] == (port == 0 ? 0xBB : 0xAA))
+            marker_seen[port] = true;
+        else
+            other_seen[port] = true;
     }
+    for (size_t port = 0; port < 4; ++port) {
+        EXPECT_TRUE(shadow_seen[port]) << port;
+        EXPECT_TRUE(other_seen[port]) << port;
+    }
+    EXPECT_TRUE(marker_seen[0]);
+    EXPECT_TRUE(marker_seen[1]);
 }
 
 } // namespace
