@@ -222,6 +222,25 @@ void apu_fix_envelope(int voice, std::uint8_t gain, std::uint8_t adsr1, std::uin
 
 // ---- key on and off ----
 
+// An ADSR envelope as a key-on starts it: the attack from level 0, or after an instant attack the
+// decay (the sustain when the sustain level is 8) from full level. Key-on and the thaw's replay.
+static void sound_start_adsr(SoundChannel& ch) {
+    if (ch.attack_time != 0) {
+        ch.envelope_state = ENV_ATTACK;
+        ch.envelope_level = 0;
+        sound_set_envelope_rate(ch, ch.attack_time, 1, 127);
+    } else if (ch.sustain_level != 8) {
+        ch.envelope_state = ENV_DECAY;
+        ch.envelope_level = 127;
+        sound_set_envelope_rate(ch, ch.decay_time, -1, decay_target(ch));
+    } else {
+        ch.envelope_state = ENV_SUSTAIN;
+        ch.envelope_level = 127;
+        sound_set_envelope_rate(ch, ch.sustain_time, -1, 0);
+    }
+    ch.fine_level = fine_from_level(ch.envelope_level);
+}
+
 void sound_key_on(int voice) {
     voice &= 7;
     SoundChannel& ch = sound_data.channels[voice];
@@ -248,20 +267,7 @@ void sound_key_on(int voice) {
     ch.block_address = sound_ram_word(regs[DSP_DIR] * 256u + (ch.source_number & 0xFF) * 4u);
 
     if (ch.envelope_mode == 1) {
-        if (ch.attack_time != 0) {
-            ch.envelope_state = ENV_ATTACK;
-            ch.envelope_level = 0;
-            sound_set_envelope_rate(ch, ch.attack_time, 1, 127);
-        } else if (ch.sustain_level != 8) {
-            ch.envelope_state = ENV_DECAY;
-            ch.envelope_level = 127;
-            sound_set_envelope_rate(ch, ch.decay_time, -1, decay_target(ch));
-        } else {
-            ch.envelope_state = ENV_SUSTAIN;
-            ch.envelope_level = 127;
-            sound_set_envelope_rate(ch, ch.sustain_time, -1, 0);
-        }
-        ch.fine_level = fine_from_level(ch.envelope_level);
+        sound_start_adsr(ch);
         sound_update_levels(ch);
     } else if (ch.envelope_mode >= ENV_DIRECT_GAIN && ch.envelope_mode <= ENV_EXP_DECREASE) {
         ch.envelope_state = ch.envelope_mode;
@@ -658,20 +664,7 @@ static bool sound_replay_adsr(SoundChannel& ch) {
     if (ch.envelope_mode != 1) return false;
     SoundChannel sim = ch;
     sim.envelope_accumulator = 0;
-    if (sim.attack_time != 0) {
-        sim.envelope_state = ENV_ATTACK;
-        sim.envelope_level = 0;
-        sound_set_envelope_rate(sim, sim.attack_time, 1, 127);
-    } else if (sim.sustain_level != 8) {
-        sim.envelope_state = ENV_DECAY;
-        sim.envelope_level = 127;
-        sound_set_envelope_rate(sim, sim.decay_time, -1, decay_target(sim));
-    } else {
-        sim.envelope_state = ENV_SUSTAIN;
-        sim.envelope_level = 127;
-        sound_set_envelope_rate(sim, sim.sustain_time, -1, 0);
-    }
-    sim.fine_level = fine_from_level(sim.envelope_level);
+    sound_start_adsr(sim);
     // A whole envelope from full level to silence is under 1400 steps.
     for (int steps = 0; steps < 4096; ++steps) {
         if (sound_same_envelope(sim, ch)) {
