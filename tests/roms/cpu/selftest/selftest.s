@@ -1,7 +1,5 @@
 ; Runs groups of instructions as assembled by ca65 and reports the first case that differs from
-; the value worked out by hand. Native mode unless a case says otherwise. ca65 cannot name a label
-; brk or cop, so the two handlers start the code at fixed places ($8000 and $8003) and the test
-; points the native BRK and COP vectors there.
+; the value worked out by hand. Native mode unless a case says otherwise.
 .include "common/console.inc"
 
 .segment "ZEROPAGE"
@@ -19,11 +17,6 @@ saved_s:  .res 2
 .endmacro
 
 .segment "CODE"
-brk_entry:
-    jmp brk_handler
-cop_entry:
-    jmp cop_handler
-
 reset:
     START_NATIVE
     ; ---- decimal arithmetic, 8 bit ----
