@@ -154,6 +154,77 @@ const Divergence divergences[] = {
          console_memory.reg_shadow[0x4200] = 0;
          return passes == 4;
      }},
+    {"emulation-mode (d,X), (d) and (d),Y take the pointer's high byte from the plain next "
+     "address, as every two-byte read does: with D = 0 a pointer at $FF ends at $0100",
+     "with DL = 0 in emulation mode the pointer wraps inside the direct page ($00FF, then $0000)",
+     [] {
+         cpu_registers.d = 0;
+         cpu_registers.db = 0;
+         cpu_internals.db_base = 0;
+         console_memory.ram[0x00FF] = 0x80;
+         console_memory.ram[0x0100] = 0x01; // pointer $0180 here
+         console_memory.ram[0x0000] = 0x03; // pointer $0380 with the wrap
+         console_memory.ram[0x0180] = 0x11;
+         console_memory.ram[0x0380] = 0x22;
+         struct Mode {
+             uint8_t opcode, operand, x;
+         };
+         const Mode modes[] = {{0xA1, 0xFE, 1}, {0xB2, 0xFF, 0}, {0xB1, 0xFF, 0}};
+         bool ok = true;
+         for (const Mode& m : modes) {
+             place_code({m.opcode, m.operand}, false, false, true);
+             cpu_registers.x = m.x;
+             cpu_registers.y = 0;
+             step();
+             ok = ok && (cpu_registers.a & 0xFF) == 0x11;
+         }
+         return ok;
+     }},
+    {"decimal ADC and SBC take V from the binary rule applied to the corrected result: $50 + $50 "
+     "gives $00, $10 - $90 gives $20, both with V clear",
+     "V follows the uncorrected sums ($A0 and $80): set in both",
+     [] {
+         place_code({0x69, 0x50}); // ADC #$50
+         cpu_registers.p |= P_D;
+         cpu_registers.a = 0x50;
+         cpu_internals.carry = 0;
+         step();
+         const bool add = (cpu_registers.a & 0xFF) == 0x00 && cpu_internals.carry == 1 &&
+                          cpu_internals.overflow == 0;
+         place_code({0xE9, 0x90}); // SBC #$90
+         cpu_registers.p |= P_D;
+         cpu_registers.a = 0x10;
+         cpu_internals.carry = 1;
+         step();
+         const bool subtract = (cpu_registers.a & 0xFF) == 0x20 && cpu_internals.carry == 0 &&
+                               cpu_internals.overflow == 0;
+         cpu_registers.p &= ~P_D;
+         return add && subtract;
+     }},
+    {"decimal SBC corrects every digit above 9 once, as one that went negative, so invalid "
+     "digits follow the same rule: $0F - $00 with C = 1 gives $99 with C = 0",
+     "a digit is corrected only when it borrowed: $0F with C = 1",
+     [] {
+         place_code({0xE9, 0x00}); // SBC #$00
+         cpu_registers.p |= P_D;
+         cpu_registers.a = 0x0F;
+         cpu_internals.carry = 1;
+         step();
+         cpu_registers.p &= ~P_D;
+         return (cpu_registers.a & 0xFF) == 0x99 && cpu_internals.carry == 0;
+     }},
+    {"a $4210 read gives the stored V-blank flag alone: $80, then 0 once it is read",
+     "bits 0-3 hold the chip version (2) and bits 4-6 the last byte on the bus",
+     [] {
+         place_code({0xAD, 0x10, 0x42, 0xAD, 0x10, 0x42}); // LDA $4210, twice
+         cpu_registers.db = 0;
+         cpu_internals.db_base = 0;
+         console_memory.reg_shadow[0x4210] = 0x80;
+         step();
+         const uint8_t first = uint8_t(cpu_registers.a);
+         step();
+         return first == 0x80 && uint8_t(cpu_registers.a) == 0x00;
+     }},
 };
 
 TEST(ExpectedDivergence, EachDepartureHolds) {

@@ -317,6 +317,13 @@ TEST_F(BackgroundTest, InterlacedHiresRowsAndPitches) {
     EXPECT_EQ(at(0, 4), UNTOUCHED);
     EXPECT_EQ(render_state.pixel_pitch, 1024u);
     EXPECT_EQ(render_state.line_pitch, 2048u);
+
+    // Row r shows background row r + V: the vertical scroll is not doubled.
+    line_scroll[0].bg[0].v = 2;
+    line_scroll[1].bg[0].v = 2;
+    ppu_draw_background(5, 0, 0);
+    for (uint32_t r = 0; r < 4; ++r)
+        EXPECT_EQ(at(0, r), colour(1 + r + 2)) << r;
 }
 
 TEST_F(BackgroundTest, MapsAtTheTopOfVideoMemoryStayInside) {

@@ -152,13 +152,15 @@ TEST_F(SpriteTest, ListsAndDepthOrder) {
     EXPECT_EQ(ppu_derived.sprites_changed, 0);
 }
 
-TEST_F(SpriteTest, SizeSelectSevenActsAsFive) {
-    ppu_state.obj_size_select = 7;
-    place(0, 0, 0, 0, 0, 0, 0);
-    place(1, 100, 0, 0, 0, 0, 1);
-    ppu_setup_obj();
-    EXPECT_EQ(render_state.sprite_size_of[0], 32u);
-    EXPECT_EQ(render_state.sprite_size_of[1], 64u);
+TEST_F(SpriteTest, SizeSelectsSixAndSevenActAsFive) {
+    for (uint8_t select : {5, 6, 7}) {
+        ppu_state.obj_size_select = select;
+        place(0, 0, 0, 0, 0, 0, 0);
+        place(1, 100, 0, 0, 0, 0, 1);
+        ppu_setup_obj();
+        EXPECT_EQ(render_state.sprite_size_of[0], 32u) << int(select);
+        EXPECT_EQ(render_state.sprite_size_of[1], 64u) << int(select);
+    }
 }
 
 TEST_F(SpriteTest, WrapsAboveTheTopAndClipsAtNegativeX) {
