@@ -140,6 +140,5 @@ void ppu_draw_large_pixel_bg(uint32_t tile, uint32_t offset, uint32_t column, ui
                              uint32_t row_offset, uint32_t lines);
 // Ascending order of u32 values (qsort style).
 int ppu_compare_u32(const void* a, const void* b);
-// Colour tables of the windows/colour-math code.
-const uint32_t* ppu_colour_spread_table();
+// Row `brightness` of the brightness table: the 32 channel values at that level.
 const uint8_t* ppu_brightness_row(uint32_t brightness);

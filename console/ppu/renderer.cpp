@@ -7,18 +7,16 @@
 #include "console/ppu/ppu.h"
 #include "console/ppu/ppu_private.h"
 
-namespace {
-constexpr uint32_t FRAME_PIXELS = FRAME_ROWS * FRAME_ROW_PIXELS;
+static constexpr uint32_t FRAME_PIXELS = FRAME_ROWS * FRAME_ROW_PIXELS;
 // Spare rows after each buffer so a plotter that runs a few pixels past row 477 stays inside.
-constexpr uint32_t GUARD_PIXELS = 2 * FRAME_ROW_PIXELS;
-constexpr uint32_t BUFFER_PIXELS = FRAME_PIXELS + GUARD_PIXELS;
+static constexpr uint32_t GUARD_PIXELS = 2 * FRAME_ROW_PIXELS;
+static constexpr uint32_t BUFFER_PIXELS = FRAME_PIXELS + GUARD_PIXELS;
 
 // Main and sub screen in one block, so a main pixel reaches its sub pixel by a fixed offset.
-ScreenPixel screens[2 * BUFFER_PIXELS];
-uint8_t depths[BUFFER_PIXELS];
+static ScreenPixel screens[2 * BUFFER_PIXELS];
+static uint8_t depths[BUFFER_PIXELS];
 
-PresentFrameFn present_frame;
-} // namespace
+static PresentFrameFn present_frame;
 
 ScreenPixel* const frame_buffer = screens;
 ScreenPixel* const subscreen_buffer = screens + BUFFER_PIXELS;

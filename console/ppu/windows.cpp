@@ -27,10 +27,6 @@ struct ColumnSet {
 static uint32_t colour_spread[65536];
 static uint8_t brightness_rows[16][32];
 
-const uint32_t* ppu_colour_spread_table() {
-    return colour_spread;
-}
-
 const uint8_t* ppu_brightness_row(uint32_t brightness) {
     return brightness_rows[brightness & 15];
 }
