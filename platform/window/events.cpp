@@ -88,6 +88,13 @@ bool IsSystemKey(const SDL_Keysym& key) {
     return (key.mod & KMOD_ALT) != 0 && (key.mod & KMOD_CTRL) == 0;
 }
 
+// Alt with either Enter key, not repeated while held.
+bool IsFullScreenToggle(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode code = key.keysym.scancode;
+    return key.repeat == 0 && IsSystemKey(key.keysym) &&
+           (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER);
+}
+
 // Drawable pixels per window coordinate.
 void PixelScale(const Window& window, float& sx, float& sy) {
     sx = sy = 1.0f;
@@ -106,6 +113,12 @@ bool Translate(Window& window, const SDL_Event& e, WindowEvent& out) {
     case SDL_QUIT: out.type = WindowEventType::Close; return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        // Alt+Enter switches between full screen and a window, as the desktop's swap chain
+        // does; it never reaches the screens as Enter.
+        if (e.type == SDL_KEYDOWN && IsFullScreenToggle(e.key)) {
+            window.SetFullScreen(!window.IsFullScreen());
+            return false;
+        }
         // A release still arrives with Alt held, so that no key stays down.
         if (e.type == SDL_KEYDOWN ? IsSystemKey(e.key.keysym) : IsAltOrF10(e.key.keysym)) {
             return false;
@@ -227,7 +240,7 @@ bool GetCursorClientPosition(const Window& window, int32_t& x, int32_t& y) {
     return SDL_GetMouseFocus() == window.Handle();
 }
 
-void PushKeyEventForTest(uint32_t usage, bool down, bool repeat) {
+void PushKeyEventForTest(uint32_t usage, bool down, bool repeat, bool alt) {
     SDL_Event e;
     std::memset(&e, 0, sizeof(e));
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -235,6 +248,7 @@ void PushKeyEventForTest(uint32_t usage, bool down, bool repeat) {
     e.key.repeat = repeat ? 1 : 0;
     e.key.keysym.scancode = SDL_Scancode(usage);
     e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(usage));
+    e.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
     SDL_PushEvent(&e);
 }
 

@@ -109,7 +109,8 @@ bool TranslateKey(uint32_t usage, uint32_t layoutKey, uint32_t& virtualKey, uint
 uint32_t UsageFromScanCode(uint32_t scanCode);
 
 // Takes the next event that means something to the window procedure; false when none is queued.
-// Alt, F10 and keys pressed with Alt are system keys and never delivered.
+// Alt, F10 and keys pressed with Alt are system keys and never delivered; Alt+Enter switches the
+// window between full screen and a window on the way.
 bool PollWindowEvent(Window& window, WindowEvent& event);
 // Same, waiting up to timeoutMs for one.
 bool WaitWindowEvent(Window& window, WindowEvent& event, int timeoutMs);
@@ -118,8 +119,8 @@ void SetCursorVisible(bool visible);
 // The cursor in drawable pixels from the top left; true when it is inside the client area.
 bool GetCursorClientPosition(const Window& window, int32_t& x, int32_t& y);
 
-// Synthetic input for tests, queued as the desktop would send it.
-void PushKeyEventForTest(uint32_t usage, bool down, bool repeat = false);
+// Synthetic input for tests, queued as the desktop would send it (alt: with the left Alt held).
+void PushKeyEventForTest(uint32_t usage, bool down, bool repeat = false, bool alt = false);
 void PushMouseEventForTest(Window& window, WindowEventType type, int32_t x, int32_t y);
 void PushResizeForTest(Window& window, uint32_t width, uint32_t height);
 void PushCloseForTest();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/window/window.h"
 
@@ -50,4 +51,50 @@ TEST(Window, FullScreenRoundTripKeepsTheRestoredSize) {
     EXPECT_EQ(rh, 300u);
     EXPECT_TRUE(w->SetFullScreen(false));
     EXPECT_FALSE(w->IsFullScreen());
+}
+
+TEST(Window, AltEnterSwitchesFullScreenAndNeverArrivesAsEnter) {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    constexpr uint32_t kReturn = 40, kKeypadEnter = 88, kA = 4;
+    std::unique_ptr<Window> w = MakeWindow(400, 300);
+    ASSERT_TRUE(w);
+    w->Show();
+    // What reaches the window procedure; size and focus changes are not counted.
+    auto keyEvents = [&w] {
+        std::vector<WindowEvent> keys;
+        WindowEvent e;
+        while (PollWindowEvent(*w, e)) {
+            if (e.type == WindowEventType::KeyDown || e.type == WindowEventType::KeyUp) {
+                keys.push_back(e);
+            }
+        }
+        return keys;
+    };
+    keyEvents();
+    struct Step {
+        uint32_t usage;
+        bool repeat;
+        bool alt;
+        bool fullScreenAfter;
+        bool delivered; // the key-down reaches the window procedure
+    };
+    const Step steps[] = {
+        {kReturn, false, true, true, false},
+        {kReturn, true, true, true, false}, // held: no second switch
+        {kKeypadEnter, false, true, false, false},
+        {kA, false, true, false, false},      // other Alt keys stay system keys
+        {kReturn, false, false, false, true}, // Enter alone is Enter
+    };
+    for (const Step& s : steps) {
+        PushKeyEventForTest(s.usage, true, s.repeat, s.alt);
+        const std::vector<WindowEvent> keys = keyEvents();
+        EXPECT_EQ(w->IsFullScreen(), s.fullScreenAfter) << s.usage << " alt " << s.alt;
+        ASSERT_EQ(keys.size(), s.delivered ? 1u : 0u) << s.usage << " alt " << s.alt;
+        if (s.delivered) {
+            EXPECT_EQ(keys[0].virtualKey, 13u);
+        }
+        PushKeyEventForTest(s.usage, false, false, s.alt);
+        keyEvents();
+    }
+    w->SetFullScreen(false);
 }
