@@ -23,6 +23,11 @@ const InputDevice* FindDevice(uint64_t id) {
     return nullptr;
 }
 
+// 0 for player 1's device, 1 for player 2's, -1 for any other.
+int PlayerOfDevice(uint64_t id) {
+    return id == g_playerDevice[0] ? 0 : id == g_playerDevice[1] ? 1 : -1;
+}
+
 bool IsPadDevice(uint64_t id) {
     const InputDevice* d = FindDevice(id);
     return d != nullptr && d->number >= kFirstPadNumber;
@@ -201,6 +206,18 @@ PadSlot* FindPadSlot(uint64_t id) {
     return nullptr;
 }
 
+void ReleasePadButtons(uint64_t id) {
+    PadSlot* slot = FindPadSlot(id);
+    const int player = PlayerOfDevice(id);
+    if (slot == nullptr || player < 0) return;
+    for (uint32_t action = 0; action < JOYPAD_ACTION_COUNT; ++action) {
+        if (slot->lastSent[action] == 1) {
+            set_joypad_button(static_cast<uint32_t>(player), action, false);
+            slot->lastSent[action] = 0;
+        }
+    }
+}
+
 void ErasePadSlot(uint64_t id) {
     g_padSlots.erase(std::remove_if(g_padSlots.begin(), g_padSlots.end(),
                                     [id](const PadSlot& s) { return s.deviceId == id; }),
@@ -223,9 +240,7 @@ uint8_t StickDirection(float x, float y, float threshold) {
 void ProcessPadInput(const PadState& state, bool inGame, float dt) {
     PadSlot* slot = FindPadSlot(state.deviceId);
     if (slot == nullptr) return;
-    const int player = state.deviceId == g_playerDevice[0]   ? 0
-                       : state.deviceId == g_playerDevice[1] ? 1
-                                                             : -1;
+    const int player = PlayerOfDevice(state.deviceId);
     if (!inGame) {
         const float delay = GetKeyRepeatDelay();
         const float period = GetKeyRepeatPeriod();

@@ -83,6 +83,8 @@ void RemoveInputDevice(uint64_t deviceId);
 uint32_t FindDeviceNumber(uint64_t deviceId);
 // The pad slot of a device, or null.
 PadSlot* FindPadSlot(uint64_t deviceId);
+// Releases the emulated joypad buttons that a pad holds pressed for its player.
+void ReleasePadButtons(uint64_t deviceId);
 // Erases a device's pad slot.
 void ErasePadSlot(uint64_t deviceId);
 uint8_t StickDirection(float x, float y, float threshold);
@@ -141,6 +143,14 @@ uint32_t ParseGuidText(std::string_view text, uint8_t (&guid)[16]);
                                    ControllerMapping& out);
 void ParseMappingTable(const char* const* rows, size_t count, std::string_view platform,
                        std::vector<ControllerMapping>& out);
+// A row of SDL's mapping database in the table's form: its "crc" item goes into the GUID's name
+// checksum, items that name no mapping element are dropped; empty when the row has no GUID of
+// 32 hex digits or no name.
+std::string MappingRowFromDatabase(std::string_view row);
+// Appends the rows of SDL's database that parse (as MappingRowFromDatabase gives them); the
+// number appended.
+size_t AddDatabaseMappings(const std::vector<std::string>& rows, std::string_view platform,
+                           std::vector<ControllerMapping>& table);
 // The first mapping whose GUID (as ParseGuidText reads it) matches, exactly, then without the
 // name checksum, then without the version too; -1 when none.
 int32_t FindControllerMapping(const std::vector<ControllerMapping>& table,

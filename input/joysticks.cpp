@@ -36,6 +36,18 @@ float AxisValue(int16_t value) {
     return (static_cast<float>(value) + 0.5f) / 32767.5f;
 }
 
+// A pad that SDL maps by itself (its drivers make rows for the pads they know) joins the table
+// with SDL's row when that row parses and names the pad; the row's index, or -1.
+int32_t AddDeviceMapping(const std::string& row, const uint8_t (&guid)[16]) {
+    std::vector<ControllerMapping> one;
+    if (row.empty() || AddDatabaseMappings({row}, kMappingPlatform, one) != 1 ||
+        FindControllerMapping(one, guid) != 0) {
+        return -1;
+    }
+    g_controllerMappings.push_back(std::move(one[0]));
+    return static_cast<int32_t>(g_controllerMappings.size() - 1);
+}
+
 } // namespace
 
 void PadStateFromRaw(const ControllerMapping& mapping, const JoystickRawState& raw,
@@ -96,9 +108,14 @@ void PadStateFromXInput(const XInputState& x, PadState& state) {
 
 void JoystickInit() {
     MappingElements();
+    s_joysticksReady = JoystickSystemInit();
+    // The built-in rows first, then every pad of SDL's maintained database.
     ParseMappingTable(ControllerMappingTable, kControllerMappingRows, kMappingPlatform,
                       g_controllerMappings);
-    s_joysticksReady = JoystickSystemInit();
+    const std::vector<std::string> database = ControllerDatabaseRows();
+    const size_t added = AddDatabaseMappings(database, kMappingPlatform, g_controllerMappings);
+    DebugLog("Controller mappings: %zu built in, %zu of %zu from SDL.",
+             g_controllerMappings.size() - added, added, database.size());
     JoystickScan();
 }
 
@@ -122,7 +139,8 @@ void JoystickScanDevices(const std::vector<JoystickDeviceInfo>& devices) {
             // Matched as the table's rows are read: the GUID text as four words.
             uint8_t guid[16];
             const bool hex = ParseGuidText(r.guidText, guid) == 32;
-            const int32_t m = hex ? FindControllerMapping(g_controllerMappings, guid) : -1;
+            int32_t m = hex ? FindControllerMapping(g_controllerMappings, guid) : -1;
+            if (m < 0 && hex) m = AddDeviceMapping(d.mappingRow, guid);
             if (m >= 0) {
                 r.mapping = static_cast<uint32_t>(m);
                 r.name = g_controllerMappings[static_cast<size_t>(m)].name;
@@ -161,6 +179,8 @@ void JoystickScanDevices(const std::vector<JoystickDeviceInfo>& devices) {
         if (r.deviceId != 0 && r.deviceId != kNoDevice && FindPadSlot(r.deviceId) != nullptr) {
             DebugLog("%s joystick %d ('%s') disconnected.", Kind(r),
                      static_cast<int>(FindDeviceNumber(r.deviceId)) - 199, r.name.c_str());
+            // An unplugged pad leaves no button of its player held down.
+            ReleasePadButtons(r.deviceId);
             RemoveInputDevice(r.deviceId);
             ErasePadSlot(r.deviceId);
         } else {

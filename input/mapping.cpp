@@ -195,6 +195,61 @@ void ParseMappingTable(const char* const* rows, size_t count, std::string_view p
     }
 }
 
+std::string MappingRowFromDatabase(std::string_view row) {
+    const size_t first = row.find(',');
+    if (first != 32) return std::string();
+    std::string guid(row.substr(0, 32));
+    for (char c : guid) {
+        if (HexValue(c) < 0) return std::string();
+    }
+    const size_t second = row.find(',', first + 1);
+    if (second == std::string_view::npos || second == first + 1) return std::string();
+    std::string items;
+    size_t pos = second + 1;
+    while (pos < row.size()) {
+        size_t end = row.find(',', pos);
+        if (end == std::string_view::npos) end = row.size();
+        const std::string_view item = row.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t colon = item.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view key = item.substr(0, colon);
+        const std::string_view value = item.substr(colon + 1);
+        if (key == "crc") {
+            // The checksum of the device name, a 16-bit little-endian field after the bus.
+            if (value.size() != 4) return std::string();
+            for (char c : value) {
+                if (HexValue(c) < 0) return std::string();
+            }
+            guid.replace(4, 2, value.substr(2, 2));
+            guid.replace(6, 2, value.substr(0, 2));
+            continue;
+        }
+        if (FindMappingElement(key) == nullptr) continue;
+        items.append(item);
+        items.push_back(',');
+    }
+    std::string out = guid;
+    out.push_back(',');
+    out.append(row.substr(first + 1, second - first - 1));
+    out.push_back(',');
+    out.append(items);
+    return out;
+}
+
+size_t AddDatabaseMappings(const std::vector<std::string>& rows, std::string_view platform,
+                           std::vector<ControllerMapping>& table) {
+    size_t added = 0;
+    for (const std::string& text : rows) {
+        const std::string row = MappingRowFromDatabase(text);
+        ControllerMapping m;
+        if (row.empty() || !ParseMappingRow(row, platform, m)) continue;
+        table.push_back(std::move(m));
+        ++added;
+    }
+    return added;
+}
+
 int32_t FindControllerMapping(const std::vector<ControllerMapping>& table,
                               const uint8_t (&guid)[16]) {
     // The device's GUID as it is, then with its name checksum zeroed (text digits 4-7), then

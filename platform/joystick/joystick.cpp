@@ -16,6 +16,13 @@ struct OpenPad {
 
 std::vector<OpenPad> s_open;
 
+// Virtual pads of the tests, each held open so that its controls can be set.
+struct VirtualPad {
+    int32_t instanceId;
+    SDL_Joystick* joystick;
+};
+std::vector<VirtualPad> s_virtual;
+
 OpenPad* FindOpen(int32_t instanceId) {
     for (OpenPad& p : s_open) {
         if (p.instanceId == instanceId) return &p;
@@ -31,6 +38,29 @@ int16_t Axis(SDL_GameController* c, SDL_GameControllerAxis axis) {
     return SDL_GameControllerGetAxis(c, axis);
 }
 
+// A text SDL allocated, copied and freed; empty for null.
+std::string TakeSdlText(char* text) {
+    if (text == nullptr) return std::string();
+    std::string copy(text);
+    SDL_free(text);
+    return copy;
+}
+
+VirtualPad* FindVirtual(int32_t instanceId) {
+    for (VirtualPad& p : s_virtual) {
+        if (p.instanceId == instanceId) return &p;
+    }
+    return nullptr;
+}
+
+int DeviceIndexOf(int32_t instanceId) {
+    const int count = SDL_NumJoysticks();
+    for (int i = 0; i < count; ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == instanceId) return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 bool JoystickSystemInit() {
@@ -41,6 +71,17 @@ bool JoystickSystemInit() {
         return false;
     }
     return true;
+}
+
+std::vector<std::string> ControllerDatabaseRows() {
+    std::vector<std::string> rows;
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return rows;
+    const int count = SDL_GameControllerNumMappings();
+    for (int i = 0; i < count; ++i) {
+        std::string row = TakeSdlText(SDL_GameControllerMappingForIndex(i));
+        if (!row.empty()) rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 std::vector<JoystickDeviceInfo> ListJoystickDevices() {
@@ -74,6 +115,8 @@ std::vector<JoystickDeviceInfo> ListJoystickDevices() {
         const char* name = SDL_JoystickName(pad->joystick);
         info.name = name != nullptr ? name : "";
         info.xboxStyle = pad->controller != nullptr;
+        if (!info.xboxStyle)
+            info.mappingRow = TakeSdlText(SDL_GameControllerMappingForDeviceIndex(i));
         list.push_back(info);
     }
     // Close what is no longer attached.
@@ -148,4 +191,54 @@ bool ReadXInputState(int32_t instanceId, XInputState& state) {
     state.thumbRX = Axis(c, SDL_CONTROLLER_AXIS_RIGHTX);
     state.thumbRY = static_cast<int16_t>(~Axis(c, SDL_CONTROLLER_AXIS_RIGHTY));
     return true;
+}
+
+int32_t AttachVirtualJoystickForTest(uint16_t vendor, uint16_t product, const char* name) {
+    if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0) return -1;
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = kVirtualPadAxes;
+    desc.nbuttons = kVirtualPadButtons;
+    desc.nhats = 1;
+    desc.vendor_id = vendor;
+    desc.product_id = product;
+    desc.name = name;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index < 0) return -1;
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    if (joystick == nullptr) {
+        SDL_JoystickDetachVirtual(index);
+        return -1;
+    }
+    const int32_t instance = SDL_JoystickInstanceID(joystick);
+    s_virtual.push_back({instance, joystick});
+    return instance;
+}
+
+bool DetachVirtualJoystickForTest(int32_t instanceId) {
+    VirtualPad* pad = FindVirtual(instanceId);
+    if (pad == nullptr) return false;
+    SDL_JoystickClose(pad->joystick);
+    s_virtual.erase(s_virtual.begin() + (pad - s_virtual.data()));
+    const int index = DeviceIndexOf(instanceId);
+    return index >= 0 && SDL_JoystickDetachVirtual(index) == 0;
+}
+
+bool SetVirtualJoystickButtonForTest(int32_t instanceId, uint32_t button, bool down) {
+    VirtualPad* pad = FindVirtual(instanceId);
+    return pad != nullptr && button < kVirtualPadButtons &&
+           SDL_JoystickSetVirtualButton(pad->joystick, int(button), down ? 1 : 0) == 0;
+}
+
+bool SetVirtualJoystickAxisForTest(int32_t instanceId, uint32_t axis, int16_t value) {
+    VirtualPad* pad = FindVirtual(instanceId);
+    return pad != nullptr && axis < kVirtualPadAxes &&
+           SDL_JoystickSetVirtualAxis(pad->joystick, int(axis), value) == 0;
+}
+
+bool SetVirtualJoystickHatForTest(int32_t instanceId, uint8_t hat) {
+    VirtualPad* pad = FindVirtual(instanceId);
+    return pad != nullptr && SDL_JoystickSetVirtualHat(pad->joystick, 0, hat) == 0;
 }

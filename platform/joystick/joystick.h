@@ -13,6 +13,8 @@ struct JoystickDeviceInfo {
     uint8_t guid[16] = {};
     std::string name;
     bool xboxStyle = false; // read through ReadXInputState
+    // SDL's own mapping row for the controller (GUID, name, bindings), empty when it has none.
+    std::string mappingRow;
 };
 
 constexpr uint32_t kJoystickMaxAxes = 8;
@@ -52,6 +54,10 @@ struct XInputState {
 
 // Starts SDL's joystick and controller support (events also while in the background).
 bool JoystickSystemInit();
+// SDL's database of controller mappings for this platform, one text row each (GUID, name,
+// bindings, in the community mapping format with SDL's element names); empty before
+// JoystickSystemInit.
+std::vector<std::string> ControllerDatabaseRows();
 // Every attached controller, opened; controllers that went away are closed.
 std::vector<JoystickDeviceInfo> ListJoystickDevices();
 // Brings the joystick states up to date (the window's event pump does too).
@@ -59,6 +65,37 @@ void UpdateJoysticks();
 // False when the controller is no longer attached.
 bool ReadJoystickRaw(int32_t instanceId, JoystickRawState& state);
 bool ReadXInputState(int32_t instanceId, XInputState& state);
+
+// ---- virtual controllers for tests ----
+
+// A virtual pad has SDL's standard controller layout: these buttons, axes 0-3 the sticks (y
+// growing downward), 4 and 5 the triggers, and one hat (bits 1 up, 2 right, 4 down, 8 left).
+enum VirtualPadButton : uint32_t {
+    kVirtualA = 0,
+    kVirtualB = 1,
+    kVirtualX = 2,
+    kVirtualY = 3,
+    kVirtualBack = 4,
+    kVirtualStart = 6,
+    kVirtualLeftShoulder = 9,
+    kVirtualRightShoulder = 10,
+    kVirtualDpadUp = 11,
+    kVirtualDpadDown = 12,
+    kVirtualDpadLeft = 13,
+    kVirtualDpadRight = 14,
+};
+constexpr uint32_t kVirtualPadButtons = 15;
+constexpr uint32_t kVirtualPadAxes = 6;
+
+// Plugs in a virtual pad with this USB vendor, product and name (its arrival is queued as a real
+// pad's is); its instance id, -1 when SDL cannot make one.
+int32_t AttachVirtualJoystickForTest(uint16_t vendor, uint16_t product, const char* name);
+// Unplugs it; false when it is not attached.
+bool DetachVirtualJoystickForTest(int32_t instanceId);
+// Sets its controls; read at the next UpdateJoysticks.
+bool SetVirtualJoystickButtonForTest(int32_t instanceId, uint32_t button, bool down);
+bool SetVirtualJoystickAxisForTest(int32_t instanceId, uint32_t axis, int16_t value);
+bool SetVirtualJoystickHatForTest(int32_t instanceId, uint8_t hat);
 
 // ---- keyboard services ----
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "input/input.h"
 #include "platform/joystick/joystick.h"
@@ -181,6 +183,81 @@ TEST(MappingLadder, ExactThenChecksumThenVersion) {
         ParseGuidText(c.guid, device);
         EXPECT_EQ(FindControllerMapping(table, device), c.row) << c.guid;
     }
+}
+
+TEST(DatabaseRows, InTheTablesForm) {
+    struct Case {
+        const char* sdl;
+        const char* table; // "" refused
+    };
+    const Case cases[] = {
+        // The name checksum goes into the GUID; SDL's own items and elements are dropped.
+        {"0500000049190000020400001b010000,GameSir T4 Pro,crc:8283,a:b0,misc1:b2,paddle1:b3,"
+         "hint:SDL_GAMECONTROLLER_USE_BUTTON_LABELS:=1,lefty:a1~,platform:Linux",
+         "0500838249190000020400001b010000,GameSir T4 Pro,a:b0,lefty:a1~,platform:Linux,"},
+        {"03000000c82d00000160000011010000,8BitDo SN30 Pro,dpup:h0.1,dpdown:+a1,touchpad:b15,",
+         "03000000c82d00000160000011010000,8BitDo SN30 Pro,dpup:h0.1,dpdown:+a1,"},
+        {"030000000000000000000000000000000,Long,a:b0", ""}, // 33 digits
+        {"03000000c82d0000016000001101000g,Hex,a:b0", ""},   // not hex
+        {"03000000c82d00000160000011010000,,a:b0", ""},      // no name
+        {"03000000c82d00000160000011010000,Crc,crc:12,a:b0", ""},
+        {"03000000c82d00000160000011010000,Crc,crc:12zz,a:b0", ""},
+        {"03000000c82d00000160000011010000", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MappingRowFromDatabase(c.sdl), c.table) << c.sdl;
+
+    // Rows that do not parse, or are for another platform, are skipped.
+    std::vector<ControllerMapping> table(1);
+    const std::vector<std::string> rows = {
+        "03000000c82d00000160000011010000,Kept,a:b0,platform:Linux,",
+        "05000000202800000900000000010000,Far Button,a:b0,dpup:b117,platform:Linux,",
+        "03000000c82d00000260000011010000,Other,a:b0,platform:Windows,",
+        "bad",
+    };
+    EXPECT_EQ(AddDatabaseMappings(rows, "Linux", table), 1u);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[1].name, "Kept");
+}
+
+// Every pad of SDL's database maps to its row, as a device reports it (with its name checksum).
+TEST(DatabaseRows, EveryPadSdlKnowsFindsItsRow) {
+    setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 1);
+    ASSERT_TRUE(JoystickSystemInit());
+    const std::vector<std::string> rows = ControllerDatabaseRows();
+    ASSERT_GT(rows.size(), 100u);
+    std::vector<ControllerMapping> table;
+    ParseMappingTable(ControllerMappingTable, kControllerMappingRows, kMappingPlatform, table);
+    const size_t builtIn = table.size();
+    const size_t added = AddDatabaseMappings(rows, kMappingPlatform, table);
+    EXPECT_GE(added * 10, rows.size() * 9) << "most rows are read";
+    EXPECT_EQ(table.size(), builtIn + added);
+    size_t checked = 0;
+    for (const std::string& row : rows) {
+        ControllerMapping m;
+        if (!ParseMappingRow(MappingRowFromDatabase(row), kMappingPlatform, m)) continue;
+        uint8_t device[16];
+        std::memcpy(device, m.guid, sizeof device);
+        const bool hasChecksum = m.guid[0] != 0 || m.guid[1] != 0;
+        if (!hasChecksum) {
+            device[0] = 0x5a; // the device's own name checksum
+            device[1] = 0xa5;
+        }
+        const int32_t found = FindControllerMapping(table, device);
+        ASSERT_GE(found, 0) << row;
+        EXPECT_EQ(Bytes(table[size_t(found)].guid), Bytes(m.guid)) << row;
+        ++checked;
+        if (hasChecksum) {
+            // A row with a checksum is for pads of that name only.
+            device[0] ^= 1;
+            const int32_t other = FindControllerMapping(table, device);
+            if (other >= 0) {
+                EXPECT_NE(Bytes(table[size_t(other)].guid), Bytes(m.guid)) << row;
+            }
+        }
+    }
+    EXPECT_EQ(checked, added);
 }
 
 TEST(Pov, SectorsAndHats) {
