@@ -7,14 +7,31 @@
 
 #include <filesystem>
 
+#include "app/app.h"
+#include "console/ppu/ppu.h"
+#include "game/game.h"
+#include "input/input.h"
+#include "platform/joystick/joystick.h"
 #include "platform/window/window.h"
 #include "store/store.h"
 #include "tests/app/driver/driver.h"
 #include "tests/support/support.h"
+#include "ui/ui.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A fresh user folder for one test.
+fs::path FreshFolder(const char* name) {
+    const fs::path root = fs::temp_directory_path() / (name + std::to_string(getpid()));
+    fs::remove_all(root);
+    return root;
+}
+
+bool Settled(MenuId id) {
+    return CurrentMenuId() == id && !MenuTransitionRunning();
+}
 
 TEST(Program, StartsDrawsAndSavesItsSettingsWhenClosed) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -32,6 +49,89 @@ TEST(Program, StartsDrawsAndSavesItsSettingsWhenClosed) {
     EXPECT_TRUE(program.Ended());
     program.Stop();
     EXPECT_EQ(fs::file_size(root / "HarrowmoorAndDuskvigil/quovels.cfg"), 448u);
+    fs::remove_all(root);
+}
+
+TEST(Program, AltEnterSwitchesFullScreenAndTheNextStartKeepsIt) {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const fs::path root = FreshFolder("hd_alt_enter_");
+    EnvScope env(Env{{"XDG_DATA_HOME", root.string()}});
+    {
+        ProgramDriver program;
+        ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
+        ASSERT_TRUE(program.Frames(5));
+        ASSERT_FALSE(g_mainWindow->IsFullScreen());
+        program.AltTap(kKeyEnter);
+        ASSERT_TRUE(program.Frames(3));
+        EXPECT_TRUE(g_mainWindow->IsFullScreen());
+        EXPECT_EQ(g_settings.fullScreen, 1u);
+        EXPECT_EQ(CurrentMenuId(), kSplashMenu); // the splash takes Enter as a press: none came
+        program.Stop();
+    }
+    g_windowedOption = false; // the next start has no options
+    {
+        ProgramDriver program;
+        ASSERT_TRUE(program.Start({"harrowmoor"}));
+        ASSERT_TRUE(program.Frames(3));
+        EXPECT_TRUE(g_mainWindow->IsFullScreen());
+        program.AltTap(kKeyEnter);
+        ASSERT_TRUE(program.Frames(3));
+        EXPECT_FALSE(g_mainWindow->IsFullScreen());
+        EXPECT_EQ(g_settings.fullScreen, 0u);
+        program.Stop();
+    }
+    {
+        ProgramDriver program;
+        ASSERT_TRUE(program.Start({"harrowmoor"}));
+        ASSERT_TRUE(program.Frames(3));
+        EXPECT_FALSE(g_mainWindow->IsFullScreen());
+        program.Stop();
+    }
+    fs::remove_all(root);
+}
+
+TEST(Program, APadPluggedInWhileRunningDrivesTheMenusAndTheGame) {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const fs::path root = FreshFolder("hd_pad_");
+    EnvScope env(Env{{"XDG_DATA_HOME", root.string()}, {"SDL_JOYSTICK_DISABLE_UDEV", "1"}});
+    ProgramDriver program;
+    ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
+    ASSERT_TRUE(program.Frames(5));
+    ASSERT_EQ(CurrentMenuId(), kSplashMenu);
+    const uint64_t keys100 = g_playerDevice[0];
+
+    const int32_t pad = AttachVirtualJoystickForTest(0x054c, 0x05c4, "Test Pad");
+    ASSERT_GE(pad, 0);
+    ASSERT_TRUE(program.Frames(2));
+    const uint64_t padId = g_playerDevice[0];
+    EXPECT_EQ(FindDeviceNumber(padId), 200u) << "registered as player 1";
+
+    // Its a is a press on the splash screen, which goes on to game select.
+    SetVirtualJoystickButtonForTest(pad, kVirtualA, true);
+    ASSERT_TRUE(program.Frames(1));
+    SetVirtualJoystickButtonForTest(pad, kVirtualA, false);
+    EXPECT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
+
+    // In game its b is the first game's B on the emulated pad 0.
+    g_settings.currentGame = 0;
+    joypad_words[0] = 0;
+    set_joypad_button(0, JOYPAD_B, true);
+    const uint32_t b = joypad_words[0];
+    joypad_words[0] = 0;
+    SetMenu(kGameMenu, false);
+    ASSERT_TRUE(program.Until([] { return IsInGame(); }));
+    SetVirtualJoystickButtonForTest(pad, kVirtualB, true);
+    ASSERT_TRUE(program.Frames(1));
+    EXPECT_EQ(joypad_words[0], b);
+
+    // Unplugged during the game: the game pauses, player 1 goes back to the keyboard and the
+    // button it held is let go.
+    DetachVirtualJoystickForTest(pad);
+    EXPECT_TRUE(program.Until([] { return CurrentMenuId() == kPauseMenu; }, 10));
+    EXPECT_EQ(g_playerDevice[0], keys100);
+    EXPECT_EQ(FindDeviceNumber(padId), 0u);
+    EXPECT_EQ(joypad_words[0], 0u);
+    program.Stop();
     fs::remove_all(root);
 }
 

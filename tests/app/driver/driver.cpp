@@ -74,6 +74,13 @@ void ProgramDriver::Tap(uint32_t usage) {
     Frames(1);
 }
 
+void ProgramDriver::AltTap(uint32_t usage) {
+    PushKeyEventForTest(usage, true, false, true);
+    Frames(1);
+    PushKeyEventForTest(usage, false, false, true);
+    Frames(1);
+}
+
 void ProgramDriver::Click(Vec2 canvasPoint) {
     int32_t x = 0, y = 0;
     if (!g_mainWindow || !WindowPoint(canvasPoint, x, y)) return;

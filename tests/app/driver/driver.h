@@ -39,6 +39,8 @@ public:
     // A key press and release (one pass between them), or one half of it.
     void Tap(uint32_t usage);
     void Key(uint32_t usage, bool down);
+    // A press and release of a key with Alt held.
+    void AltTap(uint32_t usage);
     // A left click at a design-canvas point (a move there, a press and a release).
     void Click(Vec2 canvasPoint);
     // What the window shows now (the current screens drawn again, not presented).
