@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "app/app.h"
-#include "console/ppu/ppu.h"
+#include "console/cpu/cpu.h"
 #include "game/game.h"
 #include "input/input.h"
 #include "platform/joystick/joystick.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/ppu/ppu.h"
+#include "console/cpu/cpu.h"
 #include "input/input.h"
 #include "platform/joystick/joystick.h"
 
