@@ -2,7 +2,8 @@
 
 // The rows of the platform the program runs on are the ones kept; the two Windows rows show the
 // form of the others. GUIDs: bus, name checksum, vendor, product and version, 16-bit
-// little-endian each (the checksum and version are left 0 and matched loosely).
+// little-endian each (the checksum and version are left 0 and matched loosely). The rows of
+// SDL's maintained database follow these at start-up (JoystickInit).
 const char* const kMappingPlatform = "Linux";
 
 const char* const ControllerMappingTable[] = {
