@@ -125,6 +125,11 @@ Rect PulseRect(const Rect& rect, float pulse);
 // Whether the current screen has this widget focused.
 bool IsWidgetFocused(uint32_t widgetId);
 
+// The current game of the settings record, 0 or 1 (any other stored value counts as the first).
+int CurrentGame();
+// The smaller of the renderer's two scale factors (window pixels per canvas unit); 1 without one.
+float RendererScale();
+
 // ---- menus ----
 
 constexpr MenuId kNoMenu = ~0u;
@@ -241,3 +246,16 @@ bool MenuTransitionRunning();
 
 // Test support: empties the table.
 void ResetMenusForTest();
+
+// ---- the widget library ----
+
+#include "ui/arrows.h"
+#include "ui/background.h"
+#include "ui/box.h"
+#include "ui/button.h"
+#include "ui/fill_widget.h"
+#include "ui/footer.h"
+#include "ui/gradient_widget.h"
+#include "ui/image.h"
+#include "ui/rectangle_widget.h"
+#include "ui/text.h"
