@@ -41,7 +41,8 @@ struct PageSlide {
     uint32_t target = 0;  // the page sliding in
     uint32_t direction = kSlideRest;
     float duration = 0.0f;
-    Tween tween;
+    // At rest from the start, as after a jump, so that the first slide runs its whole duration.
+    Tween tween{.forward = 1};
 
     void Set(uint32_t index, uint32_t direction);
     void Update(float dt);
