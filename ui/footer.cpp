@@ -57,6 +57,7 @@ void Footer::Draw(const WidgetLayout& layout, bool) {
                   {x, q.y, q.height, q.height}, look);
         const Rect textRect{x + 1.25f * q.height, q.y, q.width - 1.25f * q.height, q.height};
         auto drawHint = [&](FooterHint& hint, float opacity) {
+            if (opacity <= kEpsilon) return; // faded out
             SetTint(hint.text, C);
             hint.text.opacity = opacity;
             hint.text.saturation = layout.saturation;

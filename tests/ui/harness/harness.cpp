@@ -223,6 +223,14 @@ Widget* TestScreen::GetWidget(uint32_t widgetId) {
     return it == m_widgets.end() ? nullptr : it->second.first;
 }
 
+bool TestScreen::OnPointer(Vec2 point, bool isButtonEvent, bool buttonDown, bool handled) {
+    if (handled || !isButtonEvent || !buttonDown) return handled;
+    uint32_t part = 0;
+    const uint32_t widget = HitTestWidgets(this, m_widgetIds, point, part);
+    hits.push_back({widget, widget != kNoWidget ? part : 0});
+    return widget != kNoWidget;
+}
+
 TestScreen* InstallTestScreen(MenuId id) {
     auto screen = std::make_unique<TestScreen>(id);
     TestScreen* raw = screen.get();

@@ -123,6 +123,13 @@ public:
     void Layout(uint32_t widgetId, WidgetLayout& layout) override;
     Widget* GetWidget(uint32_t widgetId) override;
     void SetFooterHints(bool) override {}
+    // Records the widget and part under each press.
+    bool OnPointer(Vec2 point, bool isButtonEvent, bool buttonDown, bool handled) override;
+
+    struct Hit {
+        uint32_t widget, part;
+    };
+    std::vector<Hit> hits;
 
 private:
     std::map<uint32_t, std::pair<Widget*, Rect>> m_widgets;
