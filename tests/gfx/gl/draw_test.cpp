@@ -1,8 +1,5 @@
 #include "tests/gfx/gl/gl_fixture.h"
 
-std::unique_ptr<Window> GlTest::s_window;
-std::unique_ptr<GlRenderer> GlTest::s_renderer;
-
 TEST(GlRenderer, WithoutAContextItIsNotOk) {
     Renderer* before = g_renderer;
     {

@@ -89,8 +89,8 @@ protected:
         return out;
     }
 
-    static std::unique_ptr<Window> s_window;
-    static std::unique_ptr<GlRenderer> s_renderer;
+    static inline std::unique_ptr<Window> s_window;
+    static inline std::unique_ptr<GlRenderer> s_renderer;
     static inline uint32_t s_width = kTestWidth;
     static inline uint32_t s_height = kTestHeight;
     std::vector<uint8_t> m_pixels;

@@ -139,9 +139,16 @@ std::unique_ptr<Texture> CreateCpuTexture(uint32_t textureFlags) {
 
 // ---- demo data ----
 
-bool LoadDemoArchive() {
+namespace {
+
+TextureFactory s_demoFactory = CreateCpuTexture;
+
+} // namespace
+
+bool LoadDemoArchive(TextureFactory factory) {
     static bool s_loaded = false;
-    SetTextureFactory(CreateCpuTexture);
+    s_demoFactory = factory;
+    SetTextureFactory(factory);
     if (s_loaded) return true;
     const PlatformBlob a = GetBlob(1024), b = GetBlob(1025);
     if (a.data == nullptr || b.data == nullptr) return false;
@@ -154,7 +161,7 @@ bool LoadDemoArchive() {
 }
 
 void LoadDemoImages(std::span<const ImageDef> images) {
-    SetTextureFactory(CreateCpuTexture);
+    SetTextureFactory(s_demoFactory);
     for (const ImageDef& def : images) {
         if (FindTexture(def.id) == nullptr) LoadTextures(std::span<const ImageDef>(&def, 1));
     }

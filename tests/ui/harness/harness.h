@@ -95,10 +95,12 @@ std::unique_ptr<Texture> CreateCpuTexture(uint32_t textureFlags);
 
 // ---- demo data ----
 
-// Indexes the archive blobs linked into the test (link platform_blobs), makes CPU textures the
-// texture kind and loads the four fonts. Done once per process; false without the blobs.
-bool LoadDemoArchive();
-// Registers the pictures of a list that are not registered yet.
+// Indexes the archive blobs linked into the test (link platform_blobs), makes the factory's
+// textures (CPU textures by default) the texture kind and loads the four fonts. Done once per
+// process; false without the blobs.
+bool LoadDemoArchive(TextureFactory factory = CreateCpuTexture);
+// Registers the pictures of a list that are not registered yet, as textures of the kind
+// LoadDemoArchive chose.
 void LoadDemoImages(std::span<const ImageDef> images);
 // The pictures the widgets draw by name: "guns", "arrows", "windows.icons", "clouds" and the
 // eight hero pictures.
