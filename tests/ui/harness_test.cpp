@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "tests/ui/harness/harness.h"
 
 namespace {
@@ -63,6 +65,67 @@ TEST_F(Harness, DriverClicksAWidgetAtItsCentreAndComposesFrames) {
     EXPECT_NEAR(MenuTransitionProgress(), 0.4f, 1e-5f);
     EXPECT_EQ(PreviousScreen(), kOptionsMenu);
     EXPECT_EQ(FocusOf(kOptionsMenu), kNoWidget);
+}
+
+} // namespace
+
+namespace {
+
+// Every widget that draws a picture by name leaves out a picture that is missing or did not
+// decode (a texture of no size): no draw, nothing divided by its size.
+TEST_F(Harness, WidgetsLeaveOutPicturesWithoutASize) {
+    const char* names[] = {"guns", "arrows", "windows.icons", "rulf_mirra", "clouds"};
+    struct Kept {
+        CpuTexture* texture;
+        uint32_t w, h;
+        std::vector<uint8_t> pixels;
+    };
+    std::vector<Kept> kept;
+    for (const char* n : names) {
+        auto* t = dynamic_cast<CpuTexture*>(FindTexture(n));
+        ASSERT_NE(t, nullptr) << n;
+        kept.push_back({t, t->Width(), t->Height(), t->pixels});
+        t->Update(0, 0, nullptr);
+    }
+    SelectButton select(15, 18);
+    ContinueButton cont(19, 16);
+    cont.SetHeroes(2);
+    Arrows arrows(35, {104, 105});
+    Footer footer(2);
+    footer.SetHints({7, 8, 0, 0}, true);
+    Background background(1);
+    TestScreen* screen = InstallTestScreen(kGameSelectMenu);
+    SetMenu(kGameSelectMenu, false);
+    WidgetLayout l(kGameSelectMenu);
+    l.rect = {100, 100, 800, 96};
+    for (Widget* w :
+         std::initializer_list<Widget*>{&select, &cont, &arrows, &footer, &background}) {
+        screen->SetFocus(w->id);
+        for (const DrawRecord& d : DrawWidget(*w, l)) {
+            EXPECT_NE(d.program, "image") << w->id;
+            EXPECT_EQ(d.texture == nullptr, d.program != "glyph") << w->id;
+            for (const auto& [name, values] : d.constants) {
+                for (float v : values)
+                    EXPECT_TRUE(std::isfinite(v)) << w->id << " " << name;
+            }
+        }
+    }
+    for (Kept& k : kept)
+        k.texture->Update(k.w, k.h, k.pixels.data());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Harness, StartFrontEndBuildsEveryScreenOnTheSplash) {
+    ASSERT_TRUE(StartFrontEnd());
+    EXPECT_EQ(CurrentScreen(), kSplashMenu);
+    EXPECT_EQ(PreviousScreen(), kNoMenu);
+    for (MenuId id : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 12u, 13u, 15u, 16u, 17u})
+        EXPECT_NE(GetMenu(id), nullptr) << id;
+    EXPECT_EQ(GetMenu(11), nullptr);
+    EXPECT_FALSE(RunFrames(3));
 }
 
 } // namespace

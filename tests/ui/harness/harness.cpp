@@ -208,6 +208,13 @@ void ResetFrontEnd() {
     SetTestLanguage(0);
 }
 
+bool StartFrontEnd() {
+    ResetFrontEnd();
+    ClearTextureRegistry();
+    if (!LoadDemoArchive(s_demoFactory)) return false;
+    return CreateMenus() == 0;
+}
+
 void SetTestLanguage(int language) {
     s_language = language;
     SetLanguageSource(TestLanguage);

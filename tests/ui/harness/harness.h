@@ -112,6 +112,9 @@ std::span<const ImageDef> WidgetImages();
 // to 1/60 s, the settings record to its defaults and the language to English. Fonts and
 // textures stay loaded.
 void ResetFrontEnd();
+// For flow tests: a reset front end with an empty texture registry, the demo archive loaded
+// and the screens built by CreateMenus (the splash current). False without the demo blobs.
+bool StartFrontEnd();
 // The language GetString uses from now on (0-4).
 void SetTestLanguage(int language);
 
