@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "app/app.h"
 #include "ui/draw.h"
 #include "ui/ui.h"
 

@@ -40,7 +40,7 @@ protected:
         GlTest::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
         ResetFrontEnd();
-        ASSERT_TRUE(LoadDemoArchive(CreateGlTexture));
+        ASSERT_TRUE(LoadDemoArchive()); // font pages and pictures as GL textures
         LoadDemoImages(WidgetImages());
         static const ImageDef s_sheet[] = {{96, "animations\\%s.png", "quovels\\player_1"}};
         LoadDemoImages(s_sheet);
@@ -134,8 +134,8 @@ TEST_F(WidgetGallery, OneOfEachWidgetInBothLooks) {
     screen->Add(sheet, {1520, 140, 120, 120});
     screen->Add(missingBack, {1680, 150, 160, 100});
     screen->Add(broken, {1680, 150, 160, 100});
-    InstallMenuForTest(kBackgroundMenu, std::move(backdrop));
-    InstallMenuForTest(kOptionsMenu, std::move(screen));
+    InstallMenu(kBackgroundMenu, std::move(backdrop));
+    InstallMenu(kOptionsMenu, std::move(screen));
     SetMenu(kOptionsMenu, false);
 
     std::vector<uint8_t> both;

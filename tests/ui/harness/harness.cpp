@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/platform.h"
+#include "screens/screens.h"
 #include "tests/ui/harness/harness.h"
 
 // ---- recording renderer ----
@@ -103,6 +104,10 @@ std::unique_ptr<Shader> RecordingRenderer::CreateShader(const ShaderProgramDef& 
     return std::make_unique<RecordingShader>(def);
 }
 
+std::unique_ptr<Texture> RecordingRenderer::CreateTexture(uint32_t textureFlags) {
+    return std::make_unique<CpuTexture>(textureFlags);
+}
+
 std::vector<DrawRecord> RecordingRenderer::Of(const std::string& program) const {
     std::vector<DrawRecord> out;
     for (const DrawRecord& d : draws) {
@@ -133,22 +138,10 @@ const uint8_t* CpuTexture::Pixel(uint32_t x, uint32_t y) const {
     return pixels.data() + (size_t(y) * m_width + x) * BytesPerPixel();
 }
 
-std::unique_ptr<Texture> CreateCpuTexture(uint32_t textureFlags) {
-    return std::make_unique<CpuTexture>(textureFlags);
-}
-
 // ---- demo data ----
 
-namespace {
-
-TextureFactory s_demoFactory = CreateCpuTexture;
-
-} // namespace
-
-bool LoadDemoArchive(TextureFactory factory) {
+bool LoadDemoArchive() {
     static bool s_loaded = false;
-    s_demoFactory = factory;
-    SetTextureFactory(factory);
     if (s_loaded) return true;
     const PlatformBlob a = GetBlob(1024), b = GetBlob(1025);
     if (a.data == nullptr || b.data == nullptr) return false;
@@ -161,7 +154,6 @@ bool LoadDemoArchive(TextureFactory factory) {
 }
 
 void LoadDemoImages(std::span<const ImageDef> images) {
-    SetTextureFactory(s_demoFactory);
     for (const ImageDef& def : images) {
         if (FindTexture(def.id) == nullptr) LoadTextures(std::span<const ImageDef>(&def, 1));
     }
@@ -187,16 +179,6 @@ std::span<const ImageDef> WidgetImages() {
 
 // ---- front-end state ----
 
-namespace {
-
-int s_language = 0;
-
-int TestLanguage() {
-    return s_language;
-}
-
-} // namespace
-
 void ResetFrontEnd() {
     ResetMenusForTest();
     SetFooterHintsReceiver(nullptr);
@@ -211,13 +193,12 @@ void ResetFrontEnd() {
 bool StartFrontEnd() {
     ResetFrontEnd();
     ClearTextureRegistry();
-    if (!LoadDemoArchive(s_demoFactory)) return false;
+    if (!LoadDemoArchive()) return false;
     return CreateMenus() == 0;
 }
 
 void SetTestLanguage(int language) {
-    s_language = language;
-    SetLanguageSource(TestLanguage);
+    g_chosenLanguage = language;
 }
 
 // ---- test screens ----
@@ -248,7 +229,7 @@ bool TestScreen::OnPointer(Vec2 point, bool isButtonEvent, bool buttonDown, bool
 TestScreen* InstallTestScreen(MenuId id) {
     auto screen = std::make_unique<TestScreen>(id);
     TestScreen* raw = screen.get();
-    InstallMenuForTest(id, std::move(screen));
+    InstallMenu(id, std::move(screen));
     return raw;
 }
 
@@ -323,7 +304,6 @@ float FadeSaturation() {
 
 void UiTest::SetUp() {
     ResetFrontEnd();
-    SetTextureFactory(CreateCpuTexture);
     m_renderer = std::make_unique<RecordingRenderer>();
     m_renderer->Resize(1920, 1080);
     CreateShaderPrograms(*m_renderer);

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "gfx/gfx.h"
+#include "store/store.h"
 #include "ui/ui.h"
 
 // ---- recording renderer ----
@@ -69,6 +69,8 @@ public:
     int CheckShader(Shader*) override { return 0; }
     void Draw() override;
     std::unique_ptr<Shader> CreateShader(const ShaderProgramDef& def) override;
+    // CPU textures.
+    std::unique_ptr<Texture> CreateTexture(uint32_t textureFlags) override;
 
     // The draws of one program, in order.
     std::vector<DrawRecord> Of(const std::string& program) const;
@@ -91,16 +93,13 @@ public:
     uint32_t updates = 0;
 };
 
-std::unique_ptr<Texture> CreateCpuTexture(uint32_t textureFlags);
-
 // ---- demo data ----
 
-// Indexes the archive blobs linked into the test (link platform_blobs), makes the factory's
-// textures (CPU textures by default) the texture kind and loads the four fonts. Done once per
-// process; false without the blobs.
-bool LoadDemoArchive(TextureFactory factory = CreateCpuTexture);
-// Registers the pictures of a list that are not registered yet, as textures of the kind
-// LoadDemoArchive chose.
+// Indexes the archive blobs linked into the test (link platform_blobs) and loads the four fonts,
+// their pages as textures of g_renderer's kind. Done once per process; false without the blobs.
+bool LoadDemoArchive();
+// Registers the pictures of a list that are not registered yet, as textures of g_renderer's
+// kind.
 void LoadDemoImages(std::span<const ImageDef> images);
 // The pictures the widgets draw by name: "guns", "arrows", "windows.icons", "clouds" and the
 // eight hero pictures.
@@ -169,7 +168,7 @@ float FadeSaturation(); // fade B
 // ---- fixture ----
 
 // Each test starts from a reset front end with a recording renderer of 1920 x 1080 pixels
-// (canvas scale 1) holding the ten programs, and CPU textures.
+// (canvas scale 1) holding the ten programs; its textures are CPU textures.
 class UiTest : public testing::Test {
 protected:
     void SetUp() override;
