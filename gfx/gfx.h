@@ -416,4 +416,5 @@ public:
 
 private:
     void LayoutLine(const Font* f, const std::string& line, float spaceAdvance, uint32_t maxPixels);
+    const Font* m_laidOutFont = nullptr;
 };

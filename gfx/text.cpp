@@ -38,6 +38,17 @@ void DecodeUtf8(const std::string& s, std::vector<uint32_t>& out) {
     }
 }
 
+uint32_t WrapPixels(uint16_t lineHeight, uint32_t maxWidth, float size) {
+    if (maxWidth == 0xFFFFFFFFu) return 0xFFFFFFFFu;
+    // line height x maximum width / size: a width of 0 is 0 at any size (a word per line), and
+    // a size of 0 divides to infinity (no wrapping).
+    const double m = double(lineHeight) * double(maxWidth);
+    if (m <= 0.0) return 0u;
+    if (!(size > FLT_EPSILON)) return 0xFFFFFFFFu;
+    const double pixels = m / double(size);
+    return pixels >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(pixels);
+}
+
 } // namespace
 
 TextObject::TextObject(const char* fontName, float textSize, uint8_t hAlign, uint8_t vAlign)
@@ -79,23 +90,20 @@ void TextObject::SetText(const std::string& value) {
 }
 
 void TextObject::Layout() {
-    if (!dirty) return;
+    const Font* f = ActiveFont();
+    // A text without a font of its own is laid out again in the next game's font.
+    if (!dirty && f == m_laidOutFont) return;
     laidOut.clear();
     width = 0.0f;
     height = 0.0f;
-    const Font* f = ActiveFont();
     if (f != nullptr) {
         const Glyph* space = Font::FindGlyph(f, 32);
         float sa = space != nullptr ? float(space->advance) : 0.0f;
-        uint32_t maxPixels = 0xFFFFFFFFu;
-        // Without a size of its own the drawn height is not known yet: no wrapping then.
-        if (maxWidth != 0xFFFFFFFFu && size > FLT_EPSILON) {
-            float m = float(f->lineHeight) * float(maxWidth) / size;
-            maxPixels = m >= 4294967295.0f ? 0xFFFFFFFFu : (m > 0.0f ? uint32_t(m) : 0u);
-        }
+        const uint32_t maxPixels = WrapPixels(f->lineHeight, maxWidth, size);
         for (const std::string& line : lines)
             LayoutLine(f, line, sa, maxPixels);
     }
+    m_laidOutFont = f;
     dirty = 0;
 }
 

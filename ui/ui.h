@@ -41,7 +41,8 @@ struct PageSlide {
     uint32_t target = 0;  // the page sliding in
     uint32_t direction = kSlideRest;
     float duration = 0.0f;
-    Tween tween;
+    // At rest from the start, as after a jump, so that the first slide runs its whole duration.
+    Tween tween{.forward = 1};
 
     void Set(uint32_t index, uint32_t direction);
     void Update(float dt);
@@ -124,6 +125,11 @@ float FocusPulse();
 Rect PulseRect(const Rect& rect, float pulse);
 // Whether the current screen has this widget focused.
 bool IsWidgetFocused(uint32_t widgetId);
+
+// The current game of the settings record, 0 or 1 (any other stored value counts as the first).
+int CurrentGame();
+// The smaller of the renderer's two scale factors (window pixels per canvas unit); 1 without one.
+float RendererScale();
 
 // ---- menus ----
 
@@ -241,3 +247,16 @@ bool MenuTransitionRunning();
 
 // Test support: empties the table.
 void ResetMenusForTest();
+
+// ---- the widget library ----
+
+#include "ui/arrows.h"
+#include "ui/background.h"
+#include "ui/box.h"
+#include "ui/button.h"
+#include "ui/fill_widget.h"
+#include "ui/footer.h"
+#include "ui/gradient_widget.h"
+#include "ui/image.h"
+#include "ui/rectangle_widget.h"
+#include "ui/text.h"

@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "ui/draw.h"
 #include "ui/ui.h"
 
 WidgetLayout::WidgetLayout(MenuId contextArg)
@@ -37,4 +40,58 @@ Rect PulseRect(const Rect& rect, float pulse) {
     float w = rect.width * k;
     float h = rect.height * k;
     return Rect{rect.x + (rect.width - w) * 0.5f, rect.y + (rect.height - h) * 0.5f, w, h};
+}
+
+int CurrentGame() {
+    return g_settings.currentGame == 1 ? 1 : 0;
+}
+
+float RendererScale() {
+    if (g_renderer == nullptr) return 1.0f;
+    return std::min(g_renderer->scaleX, g_renderer->scaleY);
+}
+
+bool Drawable(const Texture* texture) {
+    return texture != nullptr && texture->HasSize();
+}
+
+Rect FromCanvasTop(const Rect& rect) {
+    return Rect{rect.x, float(kCanvasHeight) - rect.y - rect.height, rect.width, rect.height};
+}
+
+void SetColor(Shader* program, const char* name, const Color& color) {
+    program->SetVec4(name, color.r, color.g, color.b, color.a);
+}
+
+void DrawImage(Texture* texture, const Rect& source, const Rect& quad, const ImageLook& look) {
+    if (!Drawable(texture) || g_renderer == nullptr) return;
+    Shader* program = g_renderer->UseShader("image");
+    if (program == nullptr) return;
+    program->SetQuadMatrix(quad);
+    if (look.clips != nullptr) SetBounds(program, look.clips->outerClip, look.clips->clip);
+    program->SetFloat("f_opacity", look.opacity);
+    program->SetFloat("f_saturation", look.saturation);
+    if (look.setLightness) program->SetFloat("f_lightness", look.lightness);
+    SetColor(program, "f_color", look.color);
+    program->SetTexture(texture, source);
+    g_renderer->Draw();
+    program->ClearTexture();
+    g_renderer->ResetShader();
+}
+
+void DrawText(TextObject& text, const Rect& rect, const WidgetLayout& layout) {
+    if (g_renderer == nullptr) return;
+    Shader* program = g_renderer->UseShader("glyph");
+    if (program == nullptr) return;
+    SetBounds(program, layout.outerClip, layout.clip);
+    text.Draw(program, rect);
+    g_renderer->ResetShader();
+}
+
+void SetTint(TextObject& text, const Color& color) {
+    text.tinted = 1;
+    text.tintColor[0] = color.r;
+    text.tintColor[1] = color.g;
+    text.tintColor[2] = color.b;
+    text.tintColor[3] = color.a;
 }

@@ -236,6 +236,41 @@ TEST_F(Fonts, WordWrap) {
     EXPECT_EQ(t.laidOut[1].quads[0].x, 1.0f); // the wrapped word starts the line
 }
 
+TEST_F(Fonts, WrapWidthIsLineHeightTimesWidthOverSize) {
+    // Words of 30 font pixels and spaces of 8, line height 32.
+    struct Case {
+        float size;
+        uint32_t maxWidth;
+        std::vector<size_t> quads;
+    };
+    const Case cases[] = {
+        {0.0f, 40, {9}},      // no size of its own: the quotient is infinite, no wrapping
+        {0.0f, 0, {3, 3, 3}}, // a width of 0 is 0 font pixels at any size
+        {32.0f, 0, {3, 3, 3}}, {64.0f, 80, {3, 3, 3}}, // 40 font pixels
+        {16.0f, 40, {6, 3}},                           // 80 font pixels
+        {1e-9f, 40, {9}},                              // below epsilon counts as no size
+    };
+    for (const Case& c : cases) {
+        TextObject t("quovels", c.size, 0, 0);
+        t.maxWidth = c.maxWidth;
+        t.SetText("abc abc abc");
+        t.Layout();
+        EXPECT_EQ(QuadCounts(t), c.quads) << c.size << " " << c.maxWidth;
+    }
+}
+
+TEST_F(Fonts, TextWithoutAFontIsLaidOutAgainInTheNextGamesFont) {
+    TextObject t(nullptr, 0.0f, 0, 0);
+    t.SetText("ab");
+    t.Layout();
+    ASSERT_EQ(QuadCounts(t), (std::vector<size_t>{2}));
+    g_settings.currentGame = 1; // "tovik" has no file here: an empty font
+    t.Layout();
+    EXPECT_EQ(QuadCounts(t), (std::vector<size_t>{0}));
+    g_settings.currentGame = 0;
+    EXPECT_EQ(t.Measure(32.0f), 18.0f);
+}
+
 TEST_F(Fonts, SetFontAndSetText) {
     TextObject t("nothing", 0.0f, 0, 0);
     EXPECT_EQ(t.font, nullptr); // unknown: the game's font is used

@@ -137,6 +137,18 @@ TEST(PageSlide, LowerDirectionMovesPagesRight) {
     EXPECT_NEAR(s.Offset(2), -0.75f, 1e-6f);
 }
 
+TEST(PageSlide, ANewSlideIsAtRestAndItsFirstSlideRunsItsWholeDuration) {
+    PageSlide s;
+    EXPECT_FLOAT_EQ(s.tween.Progress(), 1.0f);
+    EXPECT_FLOAT_EQ(s.Offset(0), 0.0f);
+    s.duration = 1.0f;
+    s.Set(1, kSlideHigher);
+    EXPECT_EQ(s.direction, kSlideHigher);
+    EXPECT_FLOAT_EQ(s.Offset(1), 1.0f);
+    s.Update(0.5f);
+    EXPECT_NEAR(s.Offset(0), -0.5f, 1e-6f);
+}
+
 TEST(PageSlide, JumpAndZeroDurationEndAtOnce) {
     PageSlide s;
     s.duration = 1.0f;

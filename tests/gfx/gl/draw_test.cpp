@@ -1,8 +1,5 @@
 #include "tests/gfx/gl/gl_fixture.h"
 
-std::unique_ptr<Window> GlTest::s_window;
-std::unique_ptr<GlRenderer> GlTest::s_renderer;
-
 TEST(GlRenderer, WithoutAContextItIsNotOk) {
     Renderer* before = g_renderer;
     {
@@ -65,6 +62,31 @@ TEST_F(GlTest, FillSolidGradientAndSoftClip) {
         float t = ref::sat((x + 0.5f) / 384.0f);
         ExpectRgb(x, 50, 1 - t, 0, t, "gradient");
     }
+}
+
+TEST_F(GlTest, SoftClipRampsOnAllFourSides) {
+    // Inner pixels x 40..320, y 36..196 inside the whole window: ramps of 40, 64, 36 and 20
+    // pixels on the left, right, top and bottom.
+    Shader* s = Use("fill");
+    SetBounds(s, {0, 0, 1920, 1080}, {200, 100, 1400, 800});
+    s->SetVec4("f_color0", 1, 1, 1, 1);
+    s->SetVec4("f_color1", 1, 1, 1, 1);
+    DrawAndReset();
+    Read();
+    struct Probe {
+        int x, y;
+        float F;
+        const char* side;
+    };
+    const Probe probes[] = {
+        {20, 108, ref::ramp(20.5f, 40.0f), "left"},
+        {352, 108, ref::ramp(384.0f - 352.5f, 64.0f), "right"},
+        {192, 18, ref::ramp(18.5f, 36.0f), "top"},
+        {192, 206, ref::ramp(216.0f - 206.5f, 20.0f), "bottom"},
+        {192, 108, 1.0f, "inside"},
+    };
+    for (const Probe& p : probes)
+        ExpectRgb(p.x, p.y, p.F, p.F, p.F, p.side);
 }
 
 TEST_F(GlTest, ClipEqualToTheQuadIsOneOnEveryInsidePixel) {
@@ -164,6 +186,61 @@ TEST_F(GlTest, BoxFrame) {
         float I = quad(px, py, 60, 220, 96, 176);
         float a = ref::sat(O - I * 0.5f);
         float rgb[3] = {(1 - I) * 0.5f, (1 - I) * 0.25f, (1 - I) * 1.0f};
+        ExpectRgb(x, y, rgb[0] * a + (1 - a), rgb[1] * a + (1 - a), rgb[2] * a + (1 - a), "box");
+    }
+}
+
+TEST_F(GlTest, BoxWithSlantedSidesFollowsItsFormula) {
+    struct P {
+        float x, y;
+    };
+    // Corners in window pixels (names follow pixel rows: "bl" is at the top left), every side
+    // slanted and the top and bottom sides of different widths.
+    const P obl{60, 20}, obr{300, 40}, otl{20, 190}, otr{340, 170};
+    const P ibl{100, 60}, ibr{260, 70}, itl{80, 150}, itr{280, 140};
+    const float k = 0.2f; // window pixels per canvas unit
+    Shader* s = Use("fill");
+    s->SetVec4("f_color0", 1, 1, 1, 1);
+    s->SetVec4("f_color1", 1, 1, 1, 1);
+    DrawAndReset();
+    s = Use("box");
+    auto point = [&](const char* name, P p) { s->SetPoint(name, {p.x / k, 1080.0f - p.y / k}); };
+    auto size = [&](const char* name, float a, float b) { s->SetSize(name, {a / k, b / k}); };
+    point("f_outer_bl", obl);
+    point("f_outer_br", obr);
+    point("f_outer_tl", otl);
+    point("f_outer_tr", otr);
+    point("f_inner_bl", ibl);
+    point("f_inner_br", ibr);
+    point("f_inner_tl", itl);
+    point("f_inner_tr", itr);
+    // dx: the bl-br side's width, then the tl-tr side's; dy: the left side's height, the right's.
+    size("f_outer_dx", obr.x - obl.x, otr.x - otl.x);
+    size("f_outer_dy", otl.y - obl.y, otr.y - obr.y);
+    size("f_inner_dx", ibr.x - ibl.x, itr.x - itl.x);
+    size("f_inner_dy", itl.y - ibl.y, itr.y - ibr.y);
+    s->SetVec4("f_box_color", 0.2f, 0.6f, 0.4f, 0.5f);
+    DrawAndReset();
+    Read();
+    auto cover = [](float px, float py, P tl, P tr, P bl, P br) {
+        const float xL = bl.x + (py - bl.y) / (tl.y - bl.y) * (tl.x - bl.x);
+        const float xR = br.x + (py - br.y) / (tr.y - br.y) * (tr.x - br.x);
+        const float yB = bl.y + (px - bl.x) / (br.x - bl.x) * (br.y - bl.y);
+        const float yT = tl.y + (px - tl.x) / (tr.x - tl.x) * (tr.y - tl.y);
+        return ref::E(xL, px) * (1 - ref::E(xR, px)) * ref::E(yB, py) * (1 - ref::E(yT, py));
+    };
+    std::vector<std::pair<int, int>> probes;
+    // Across the four slanted outer sides and the four inner ones, on row 100 and column 200.
+    for (int x : {39, 41, 43, 89, 91, 93, 267, 269, 271, 317, 319, 321})
+        probes.push_back({x, 100});
+    for (int y : {29, 31, 33, 65, 66, 68, 142, 144, 146, 177, 179, 181})
+        probes.push_back({200, y});
+    for (auto [x, y] : probes) {
+        const float px = x + 0.5f, py = y + 0.5f;
+        const float O = cover(px, py, otl, otr, obl, obr);
+        const float I = cover(px, py, itl, itr, ibl, ibr);
+        const float a = ref::sat(O - I * 0.5f);
+        const float rgb[3] = {(1 - I) * 0.2f, (1 - I) * 0.6f, (1 - I) * 0.4f};
         ExpectRgb(x, y, rgb[0] * a + (1 - a), rgb[1] * a + (1 - a), rgb[2] * a + (1 - a), "box");
     }
 }

@@ -19,17 +19,21 @@ constexpr uint32_t kTestHeight = 216;
 
 class GlTest : public testing::Test {
 public:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { OpenWindow(kTestWidth, kTestHeight); }
+    // A suite that needs another window size defines its own SetUpTestSuite calling this.
+    static void OpenWindow(uint32_t width, uint32_t height) {
+        s_width = width;
+        s_height = height;
         WindowOptions o;
-        o.width = kTestWidth;
-        o.height = kTestHeight;
+        o.width = width;
+        o.height = height;
         o.resizable = false;
         s_window = Window::Create(o);
         if (!s_window) return;
         s_renderer = std::make_unique<GlRenderer>(s_window.get());
         if (!s_renderer->ok) return;
         CreateShaderPrograms(*s_renderer);
-        s_renderer->Resize(kTestWidth, kTestHeight);
+        s_renderer->Resize(width, height);
     }
     static void TearDownTestSuite() {
         if (s_renderer) DestroyShaderPrograms(*s_renderer);
@@ -69,7 +73,7 @@ protected:
     void Read() { m_pixels = s_renderer->ReadPixels(); }
     // Pixel (x, y) from the top left of the window, RGBA 0-255.
     std::array<int, 4> Px(int x, int y) const {
-        size_t i = (size_t(y) * kTestWidth + size_t(x)) * 4;
+        size_t i = (size_t(y) * s_width + size_t(x)) * 4;
         return {m_pixels[i], m_pixels[i + 1], m_pixels[i + 2], m_pixels[i + 3]};
     }
     void ExpectRgb(int x, int y, float r, float g, float b, const char* what = "") {
@@ -85,8 +89,10 @@ protected:
         return out;
     }
 
-    static std::unique_ptr<Window> s_window;
-    static std::unique_ptr<GlRenderer> s_renderer;
+    static inline std::unique_ptr<Window> s_window;
+    static inline std::unique_ptr<GlRenderer> s_renderer;
+    static inline uint32_t s_width = kTestWidth;
+    static inline uint32_t s_height = kTestHeight;
     std::vector<uint8_t> m_pixels;
 };
 

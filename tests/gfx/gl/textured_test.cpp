@@ -144,8 +144,9 @@ TEST_F(Textured, AvplayerConvertsPlanes) {
 
 TEST_F(Textured, GlyphCellTintAndShadow) {
     WhiteUnderneath();
-    // Two texels: an opaque white glyph cell on the left, nothing on the right.
-    const uint8_t page[8] = {255, 255, 255, 255, 255, 255, 255, 0};
+    // Two texels: an opaque white glyph cell on the left and an opaque blue neighbour outside
+    // the cell, which neither the glyph nor its shadow may show.
+    const uint8_t page[8] = {255, 255, 255, 255, 0, 0, 255, 255};
     GlTexture t(32);
     t.Update(2, 1, page);
     Shader* s = Use("glyph");
@@ -160,7 +161,17 @@ TEST_F(Textured, GlyphCellTintAndShadow) {
     Read();
     ExpectRgb(50, 100, 1, 0, 0, "tinted glyph");
     ExpectRgb(230, 100, 0.5f, 0.5f, 0.5f, "shadow behind, outside the cell");
-    ExpectRgb(330, 100, 1, 1, 1, "nothing");
+    ExpectRgb(330, 100, 1, 1, 1, "neighbour texel: no glyph, no shadow");
+
+    // At saturation 0 the tinted glyph is grey.
+    s_renderer->BeginFrame();
+    s = Use("glyph");
+    s->SetTexture(&t, {0, 0, 2, 1});
+    s->SetFloat("f_saturation", 0.0f);
+    DrawAndReset();
+    Read();
+    const float y = ref::lum(1, 0, 0);
+    ExpectRgb(50, 100, y, y, y, "glyph at saturation 0");
 }
 
 TEST_F(Textured, BackgroundAndChipMatchTheirFormulas) {
@@ -225,31 +236,39 @@ TEST_F(Textured, BackgroundAndChipMatchTheirFormulas) {
         ExpectRgb(x, y, o[0], o[1], o[2], "background");
     }
 
-    s_renderer->BeginFrame();
-    const uint8_t emblem[4] = {255, 255, 255, 0};
-    GlTexture e(32);
-    e.Update(1, 1, emblem);
-    s = Use("chip");
-    s->SetTexture(&e, {0, 0, 1, 1});
-    s->SetPoint("u_center", {960, 540});
-    s->SetFloat("f_inv_radius", 1.0f / 80.0f); // 80 pixels
-    s->SetVec4("u_color0", 1, 0, 0, 1);
-    s->SetVec4("u_color1", 0, 1, 0, 1);
-    s->SetVec4("u_color2", 0, 0, 1, 1);
-    s->SetVec4("u_color3", 1, 1, 0, 1);
-    s->SetVec4("f_color", 1, 1, 1, 1);
-    DrawAndReset();
-    Read();
-    for (int x : {192, 230, 245, 260, 268, 300}) {
-        using namespace ref;
-        // Row 108's centre is half a pixel below the disc's centre.
-        float d = std::hypot(x + 0.5f - 192.0f, 0.5f) / 80.0f;
-        auto band = [&](float edge, float m) { return ss(sat((d - edge) * m)); };
-        float s0 = band(0.5f, 5), s1 = band(0.62f, 5), s2 = band(0.78f, 5), s3 = band(0.9f, 10);
-        float b0 = std::max(s0 * (1 - s1), 0.0f), b1 = std::max(s1 * (1 - s2), 0.0f),
-              b2 = std::max(s2 * (1 - s3), 0.0f), centre = std::max(1 - s0, 0.0f);
-        float rgb[3] = {centre + b2, std::min(b0, 1.0f) + b2, b1};
-        float a = 1 - s3;
-        ExpectRgb(x, 108, sat(rgb[0]) * a, sat(rgb[1]) * a, sat(rgb[2]) * a, "chip");
+    // The chip without an emblem, then with an emblem at alpha 0.5 under a coloured tint.
+    for (uint8_t alpha : {uint8_t(0), uint8_t(128)}) {
+        s_renderer->BeginFrame();
+        const uint8_t emblem[4] = {255, 255, 255, alpha};
+        GlTexture e(32);
+        e.Update(1, 1, emblem);
+        s = Use("chip");
+        s->SetTexture(&e, {0, 0, 1, 1});
+        s->SetPoint("u_center", {960, 540});
+        s->SetFloat("f_inv_radius", 1.0f / 80.0f); // 80 pixels
+        s->SetVec4("u_color0", 1, 0, 0, 1);
+        s->SetVec4("u_color1", 0, 1, 0, 1);
+        s->SetVec4("u_color2", 0, 0, 1, 1);
+        s->SetVec4("u_color3", 1, 1, 0, 1);
+        const float tint[4] = {1.0f, 0.25f, 0.75f, 0.8f};
+        s->SetVec4("f_color", tint);
+        DrawAndReset();
+        Read();
+        const float a = alpha / 255.0f;
+        for (int x : {192, 230, 245, 260, 268, 300}) {
+            using namespace ref;
+            // Row 108's centre is half a pixel below the disc's centre.
+            float d = std::hypot(x + 0.5f - 192.0f, 0.5f) / 80.0f;
+            auto band = [&](float edge, float m) { return ss(sat((d - edge) * m)); };
+            float s0 = band(0.5f, 5), s1 = band(0.62f, 5), s2 = band(0.78f, 5), s3 = band(0.9f, 10);
+            float b0 = std::max(s0 * (1 - s1) - a, 0.0f), b1 = std::max(s1 * (1 - s2) - a, 0.0f),
+                  b2 = std::max(s2 * (1 - s3) - a, 0.0f), centre = std::max(1 - s0 - a, 0.0f);
+            float rgb[3] = {centre + b2, std::min(a + b0, 1.0f) + b2, b1};
+            const float m = a * tint[3];
+            float out = 1 - s3;
+            for (int i = 0; i < 3; ++i)
+                rgb[i] = sat(rgb[i] + (tint[i] - rgb[i]) * m) * out;
+            ExpectRgb(x, 108, rgb[0], rgb[1], rgb[2], alpha ? "chip with emblem" : "chip");
+        }
     }
 }

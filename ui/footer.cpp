@@ -1,0 +1,73 @@
+#include <algorithm>
+
+#include "ui/draw.h"
+#include "ui/footer.h"
+
+namespace {
+
+void Fetch(FooterHint& hint) {
+    hint.text.SetText(GetString(hint.key));
+}
+
+} // namespace
+
+Footer::Footer(uint32_t id) : Widget(id, kWidgetOther) {
+    crossfade.Start(true, 0.0f);
+}
+
+void Footer::SetHints(const FooterHintKeys& keys, bool instant) {
+    for (size_t i = 0; i < 4; ++i) {
+        previous[i].key = current[i].key;
+        Fetch(previous[i]);
+        current[i].key = int32_t(keys[i]) < 1 ? kNoText : keys[i];
+        Fetch(current[i]);
+    }
+    crossfade.Start(true, instant ? 0.0f : 0.25f);
+}
+
+void Footer::Update(float dt) {
+    crossfade.Update(dt);
+    // The language can change at any time.
+    for (size_t i = 0; i < 4; ++i) {
+        Fetch(previous[i]);
+        Fetch(current[i]);
+    }
+}
+
+void Footer::Draw(const WidgetLayout& layout, bool) {
+    const Rect& q = layout.rect;
+    const float p = m_theme != nullptr ? m_theme->tween.Progress() : 1.0f;
+    const float k = CurrentGame() == 1 ? p : 1.0f - p;
+    const Color green{0.33f, 0.66f, 0.0f, 1.0f}, yellow{1.0f, 1.0f, 0.0f, 1.0f};
+    const Color C{green.r + (yellow.r - green.r) * k, green.g + (yellow.g - green.g) * k,
+                  green.b + (yellow.b - green.b) * k, 1.0f};
+    const float row = m_controllerPresent ? 0.0f : 1.0f;
+    const float c = std::clamp(crossfade.Progress(), 0.0f, 1.0f);
+    Texture* icons = FindTexture("windows.icons");
+    for (size_t i = 0; i < 4; ++i) {
+        const float hasOld = previous[i].key != kNoText ? 1.0f : 0.0f;
+        const float hasNew = current[i].key != kNoText ? 1.0f : 0.0f;
+        const float alpha = (hasOld + (hasNew - hasOld) * c) * layout.opacity;
+        if (alpha <= kEpsilon) continue;
+        const float x = q.x + float(i) * q.width / 4.0f;
+        ImageLook look;
+        look.opacity = alpha;
+        look.saturation = layout.saturation;
+        DrawImage(icons, {256.0f * float(i + 1), 256.0f * row, 256.0f, 256.0f},
+                  {x, q.y, q.height, q.height}, look);
+        const Rect textRect{x + 1.25f * q.height, q.y, q.width - 1.25f * q.height, q.height};
+        auto drawHint = [&](FooterHint& hint, float opacity) {
+            if (opacity <= kEpsilon) return; // faded out
+            SetTint(hint.text, C);
+            hint.text.opacity = opacity;
+            hint.text.saturation = layout.saturation;
+            DrawText(hint.text, textRect, layout);
+        };
+        if (hasOld != 0.0f && hasNew != 0.0f && previous[i].key == current[i].key) {
+            drawHint(current[i], alpha);
+            continue;
+        }
+        if (hasOld != 0.0f) drawHint(previous[i], (1.0f - c) * layout.opacity);
+        if (hasNew != 0.0f) drawHint(current[i], c * layout.opacity);
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The bar of button hints at the bottom of every screen: four slots of an icon and a short text,
+// cross-fading from one screen's hints to the next; the text colour follows the background's
+// theme slide.
+
+#include "ui/ui.h"
+
+struct FooterHint {
+    FooterHint() : text("arial", 60.0f, 0, 1) {}
+    uint32_t key = kNoText;
+    TextObject text;
+};
+
+class Footer final : public Widget {
+public:
+    explicit Footer(uint32_t id);
+
+    // Keys of 0 or ~0 leave a slot empty.
+    void SetHints(const FooterHintKeys& keys, bool instant);
+    void Update(float dt) override;
+    void Draw(const WidgetLayout& layout, bool primary) override;
+
+    // The background's theme slide, whose tween drives the text colour.
+    void SetTheme(const PageSlide* theme) { m_theme = theme; }
+    // Whether any game controller holds a pad slot: the icons show its buttons, else the keys.
+    void SetControllerPresent(bool present) { m_controllerPresent = present; }
+
+    FooterHint previous[4];
+    FooterHint current[4];
+    Tween crossfade;
+
+private:
+    const PageSlide* m_theme = nullptr;
+    bool m_controllerPresent = false;
+};
