@@ -10,14 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ResetOptions() {
-    g_fullscreenOption = false;
-    g_windowedOption = false;
-    g_commandLineLanguage = -1;
-    g_chosenLanguage = -1;
-    g_detectedLanguage = -1;
-}
-
 // Start-up against a settings file in a temporary user folder (no blobs are linked here).
 TEST(AppInit, FullScreenFromOptionsAndSettings) {
     const fs::path root = fs::temp_directory_path() / ("hd_app_init_" + std::to_string(getpid()));

@@ -11,27 +11,16 @@
 #include "console/cpu/cpu.h"
 #include "game/game.h"
 #include "store/store.h"
+#include "tests/support/support.h"
 
 namespace {
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    return bytes;
-}
 
 bool Silent(const std::vector<int16_t>& block) {
     return std::all_of(block.begin(), block.end(), [](int16_t v) { return v == 0; });
 }
 
 TEST(ConsoleSound, HeardOnlyWhileTheGameIsAudible) {
-    const std::vector<uint8_t> rom = ReadFile(std::string(HD_DEMO_CART_DIR) + "/quovels.rom");
+    const std::vector<uint8_t> rom = ReadFileBytes(std::string(HD_DEMO_CART_DIR) + "/quovels.rom");
     ASSERT_FALSE(rom.empty());
     g_archiveIndex = {{"roms\\quovels.rom", rom.data(), static_cast<uint32_t>(rom.size())}};
     AudioRelease();

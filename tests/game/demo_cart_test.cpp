@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "store/store.h"
 #include "tests/game/game_fixture.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -25,18 +26,6 @@ constexpr JoypadAction Y = 6;
 // The cartridges' own variables: the mode byte and the level timer.
 constexpr uint32_t MODE = 0x7E0000, TIMER = 0x7E0008;
 constexpr uint8_t MODE_TITLE = 1, MODE_LEVEL = 3;
-
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    return bytes;
-}
 
 std::vector<std::string> hook_lines(const std::string& out) {
     std::vector<std::string> lines;
@@ -55,8 +44,8 @@ protected:
         record_screen_requests();
         for (const char* game : {"quovels", "tovik"}) {
             const std::string base = std::string(HD_DEMO_CART_DIR) + "/" + game;
-            std::vector<uint8_t> rom = read_file(base + ".rom");
-            std::vector<uint8_t> level = read_file(base + "_level.vqk");
+            std::vector<uint8_t> rom = ReadFileBytes(base + ".rom");
+            std::vector<uint8_t> level = ReadFileBytes(base + "_level.vqk");
             ASSERT_FALSE(rom.empty()) << base;
             ASSERT_FALSE(level.empty()) << base;
             archive.add(std::string("roms\\") + game + ".rom", std::move(rom));
@@ -101,11 +90,11 @@ protected:
 TEST_F(DemoCart, LevelStartStatesAreWholeAndThawAtTheLevelStart) {
     for (const char* game : {"quovels", "tovik"}) {
         const std::vector<uint8_t> state =
-            read_file(std::string(HD_DEMO_CART_DIR) + "/" + game + "_level.vqk");
+            ReadFileBytes(std::string(HD_DEMO_CART_DIR) + "/" + game + "_level.vqk");
         EXPECT_EQ(state.size(), FROZEN_STATE_SIZE) << game; // with the sound blocks
         ASSERT_TRUE(memory_init());
         const std::vector<uint8_t> rom =
-            read_file(std::string(HD_DEMO_CART_DIR) + "/" + game + ".rom");
+            ReadFileBytes(std::string(HD_DEMO_CART_DIR) + "/" + game + ".rom");
         ASSERT_EQ(load_rom(nullptr, rom.data(), rom.size()), 0) << game;
         EXPECT_EQ(console_memory.hirom, 0) << game;
         StateBuffer stream;

@@ -6,28 +6,9 @@
 #include "console/cpu/cpu.h"
 #include "input/input.h"
 #include "platform/joystick/joystick.h"
+#include "tests/input/input_fixture.h"
 
 namespace {
-
-std::vector<uint32_t> g_menuActions;
-int g_playerChanges = 0;
-
-class RecordingListener final : public InputListener {
-public:
-    void OnMenuAction(MenuAction action) override { g_menuActions.push_back(action); }
-    void OnPlayerDeviceChanged() override { ++g_playerChanges; }
-};
-RecordingListener g_listener;
-
-// The joypad bit of an action in the current game.
-uint32_t Bit(JoypadAction action) {
-    const uint32_t saved = joypad_words[0];
-    joypad_words[0] = 0;
-    set_joypad_button(0, action, true);
-    const uint32_t bit = joypad_words[0];
-    joypad_words[0] = saved;
-    return bit;
-}
 
 class InputTest : public testing::Test {
 protected:

@@ -10,30 +10,11 @@
 #include "console/cpu/cpu.h"
 #include "input/input.h"
 #include "platform/joystick/joystick.h"
+#include "tests/input/input_fixture.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-
-std::vector<uint32_t> g_actions;
-int g_playerChanges = 0;
-
-class RecordingListener final : public InputListener {
-public:
-    void OnMenuAction(MenuAction action) override { g_actions.push_back(action); }
-    void OnPlayerDeviceChanged() override { ++g_playerChanges; }
-};
-RecordingListener g_listener;
-
-// The joypad bit of an action in the current game.
-uint32_t Bit(JoypadAction action) {
-    const uint32_t saved = joypad_words[0];
-    joypad_words[0] = 0;
-    set_joypad_button(0, action, true);
-    const uint32_t bit = joypad_words[0];
-    joypad_words[0] = saved;
-    return bit;
-}
 
 const JoystickRecord* Record(int32_t instanceId) {
     for (const JoystickRecord& r : g_joysticks) {
@@ -58,7 +39,7 @@ protected:
         m_keys101 = g_playerDevice[1];
         JoystickInit();
         ASSERT_TRUE(g_joysticks.empty()) << "a real controller is plugged in";
-        g_actions.clear();
+        g_menuActions.clear();
         g_playerChanges = 0;
     }
     void TearDown() override {
@@ -84,9 +65,9 @@ protected:
     }
     // The menu actions of one frame.
     static std::vector<uint32_t> MenuFrame() {
-        g_actions.clear();
+        g_menuActions.clear();
         JoystickPoll(false, kFrame);
-        return g_actions;
+        return g_menuActions;
     }
 
     uint64_t m_keys100 = kNoDevice;
@@ -148,11 +129,11 @@ TEST_F(VirtualPadTest, APlugInTakesPlayerOneDrivesMenusAndGameAndUnpluggingHands
     JoystickPoll(true, kFrame);
     EXPECT_EQ(joypad_words[0], Bit(JOYPAD_B) | Bit(JOYPAD_L_FIRST_GAME));
     SetVirtualJoystickButtonForTest(pad, kVirtualLeftShoulder, false);
-    g_actions.clear();
+    g_menuActions.clear();
     SetVirtualJoystickButtonForTest(pad, kVirtualStart, true);
     JoystickPoll(true, kFrame);
     EXPECT_EQ(joypad_words[0], Bit(JOYPAD_B));
-    EXPECT_EQ(g_actions, std::vector<uint32_t>{kActionBack}); // Start pauses
+    EXPECT_EQ(g_menuActions, std::vector<uint32_t>{kActionBack}); // Start pauses
 
     // Unplugged with b held: the next read fails (the frame loop then rescans) and the scan
     // hands player 1 back to the first key set, releasing what the pad held.

@@ -10,14 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ResetOptions() {
-    g_fullscreenOption = false;
-    g_windowedOption = false;
-    g_commandLineLanguage = -1;
-    g_chosenLanguage = -1;
-    g_detectedLanguage = -1;
-}
-
 TEST(CommandLine, Options) {
     struct Case {
         std::vector<const char*> arguments;

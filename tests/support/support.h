@@ -2,10 +2,15 @@
 
 // Helpers shared by the tests of several folders.
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "store/store.h"
 
 using Env = std::map<std::string, std::optional<std::string>>;
 
@@ -36,3 +41,25 @@ private:
     }
     Env m_saved;
 };
+
+// A whole file's bytes; empty when it cannot be read.
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// The command-line options and the language choice as before any start.
+inline void ResetOptions() {
+    g_fullscreenOption = false;
+    g_windowedOption = false;
+    g_commandLineLanguage = -1;
+    g_chosenLanguage = -1;
+    g_detectedLanguage = -1;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// What the device layer reports, recorded; and the joypad bits it sets.
+
+#include <cstdint>
+#include <vector>
+
+#include "console/cpu/cpu.h"
+#include "input/input.h"
+
+inline std::vector<uint32_t> g_menuActions;
+inline int g_playerChanges = 0;
+
+class RecordingListener final : public InputListener {
+public:
+    void OnMenuAction(MenuAction action) override { g_menuActions.push_back(action); }
+    void OnPlayerDeviceChanged() override { ++g_playerChanges; }
+};
+inline RecordingListener g_listener;
+
+// The joypad bit of an action in the current game.
+inline uint32_t Bit(JoypadAction action) {
+    const uint32_t saved = joypad_words[0];
+    joypad_words[0] = 0;
+    set_joypad_button(0, action, true);
+    const uint32_t bit = joypad_words[0];
+    joypad_words[0] = saved;
+    return bit;
+}
