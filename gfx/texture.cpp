@@ -46,8 +46,9 @@ void SortRegistry() {
 // a table add up to more than 256. Walks the markers as that reader does and says whether every
 // Huffman table is whole and within bounds; files that are not JPEG pass.
 bool JpegHuffmanTablesFit(const uint8_t* data, size_t size) {
-    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) return true;
-    size_t at = 2;
+    // The reader takes fill bytes before the start marker too: everything that begins with one.
+    if (size < 2 || data[0] != 0xFF) return true;
+    size_t at = 0;
     while (at < size) {
         // Bytes between segments are skipped one by one, fill bytes before a marker too.
         if (data[at] != 0xFF) {

@@ -94,6 +94,9 @@ TEST_F(Textures, JpegHuffmanTablesThatOverflowAreRefused) {
     const Case cases[] = {
         // counts 255 and 255 in a nine-byte file
         {"nine bytes", {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0xFF}, false},
+        {"fill before the start",
+         {0xFF, 0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0xFF},
+         false},
         {"257 codes after the start", insertAt(2, bad), false},
         // between the entropy-coded data and the end marker, behind fill bytes
         {"257 codes after the scan",
