@@ -17,7 +17,7 @@
 
 #include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
-#include "fuzz/corpus_writer.h"
+#include "fuzz/fuzz.h"
 
 namespace {
 

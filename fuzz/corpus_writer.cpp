@@ -1,4 +1,4 @@
-#include "fuzz/corpus_writer.h"
+#include "fuzz/fuzz.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz/corpus_writer.h"
+#include "fuzz/fuzz.h"
 #include "store/store.h"
 
 // The default file, one with two small resume states and one with a changed record.

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fuzz/corpus_writer.h"
+#include "fuzz/fuzz.h"
 #include "gfx/gfx.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION

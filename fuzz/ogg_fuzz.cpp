@@ -17,7 +17,7 @@
 #include <vorbis/vorbisenc.h>
 
 #include "audio/audio.h"
-#include "fuzz/corpus_writer.h"
+#include "fuzz/fuzz.h"
 #include "store/store.h"
 
 // The decoder is compiled here with the fuzzing instrumentation, in place of the shared

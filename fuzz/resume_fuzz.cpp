@@ -18,7 +18,7 @@
 
 #include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
-#include "fuzz/corpus_writer.h"
+#include "fuzz/fuzz.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "store/store.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-// Start inputs that a fuzz target writes into its corpus folder when that folder is empty.
+// Shared by the fuzz targets: the start inputs a target writes into its corpus folder when that
+// folder is empty.
 
 #include <cstdint>
 #include <string>
