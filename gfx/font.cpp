@@ -76,7 +76,7 @@ bool Font::Parse(const uint8_t* data, size_t size) {
     kerning.clear();
     fallback = nullptr;
     if (data == nullptr || size < 9) {
-        DebugLog("Font '%s' refused: %zu bytes are too few.", name.c_str(), data ? size : 0);
+        DebugLog("Font '%s' refused: too short (%zu bytes).", name.c_str(), data ? size : 0);
         return false;
     }
     // The binary form of version 3 is the only one whose blocks are laid out as read below.

@@ -123,6 +123,21 @@ TEST_F(Textures, JpegHuffmanTablesThatOverflowAreRefused) {
     }
 }
 
+// An empty image-data chunk before the first one holds nothing: the picture is the same.
+TEST_F(Textures, PngWithAnEmptyDataChunkDecodesAsWithout) {
+    const std::vector<uint8_t> plain = Image2x2(false);
+    std::vector<uint8_t> padded = plain;
+    const size_t afterHeader = 8 + 25; // signature, then the header chunk
+    ASSERT_EQ(std::string(padded.begin() + afterHeader + 4, padded.begin() + afterHeader + 8),
+              "IDAT");
+    const uint8_t empty[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    padded.insert(padded.begin() + afterHeader, empty, empty + 12);
+    DecodedImage a, b;
+    ASSERT_TRUE(DecodeImage(plain.data(), plain.size(), 4, a));
+    ASSERT_TRUE(DecodeImage(padded.data(), padded.size(), 4, b));
+    EXPECT_EQ(a.pixels, b.pixels);
+}
+
 TEST_F(Textures, RegistryOrderMissesAndEmptyImages) {
     MemoryFiles()["images\\logo.png"] = Image2x2(false);
     MemoryFiles()["galleries\\art.jpg"] = Image2x2(true);
