@@ -94,26 +94,32 @@ bool JpegHuffmanTablesFit(const uint8_t* data, size_t size) {
     return true;
 }
 
-// stb_image's PNG reader copies an empty image-data chunk that comes first from a null buffer.
-// Such a chunk holds nothing: the file without its empty image-data chunks, or an empty vector
-// when it has none.
-std::vector<uint8_t> PngWithoutEmptyDataChunks(const uint8_t* data, size_t size) {
+// Two faults of stb_image's PNG reader on hostile files: it copies an empty image-data chunk that
+// comes first from a null buffer, and it allocates the declared length of an image-data chunk
+// (gigabytes from a small file) before it finds the file too short. False refuses a file whose
+// image-data chunk runs past its end; `out` receives the file without its empty image-data chunks
+// when it has some (such a chunk holds nothing), else stays empty.
+bool PngDataChunksFit(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    std::vector<uint8_t> out;
-    if (size < 8 || memcmp(data, kSignature, 8) != 0) return out;
+    out.clear();
+    if (size < 8 || memcmp(data, kSignature, 8) != 0) return true;
     size_t at = 8, copied = 0;
     while (size - at >= 12) {
         const uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
                                 uint32_t(data[at + 2]) << 8 | data[at + 3];
-        if (length == 0 && memcmp(data + at + 4, "IDAT", 4) == 0) {
+        const bool imageData = memcmp(data + at + 4, "IDAT", 4) == 0;
+        if (length > size - at - 12) {
+            if (imageData) return false;
+            break;
+        }
+        if (length == 0 && imageData) {
             out.insert(out.end(), data + copied, data + at);
             copied = at + 12;
         }
-        if (length > size - at - 12) break;
         at += 12 + size_t(length);
     }
     if (copied != 0) out.insert(out.end(), data + copied, data + size);
-    return out;
+    return true;
 }
 
 } // namespace
@@ -172,7 +178,8 @@ bool DecodeImage(const uint8_t* data, size_t size, uint32_t channels, DecodedIma
     out = DecodedImage{};
     if (data == nullptr || size == 0 || size > 0x7FFFFFFF || channels > 4) return false;
     if (!JpegHuffmanTablesFit(data, size)) return false;
-    const std::vector<uint8_t> png = PngWithoutEmptyDataChunks(data, size);
+    std::vector<uint8_t> png;
+    if (!PngDataChunksFit(data, size, png)) return false;
     if (!png.empty()) {
         data = png.data();
         size = png.size();

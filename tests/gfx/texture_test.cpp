@@ -123,19 +123,26 @@ TEST_F(Textures, JpegHuffmanTablesThatOverflowAreRefused) {
     }
 }
 
-// An empty image-data chunk before the first one holds nothing: the picture is the same.
-TEST_F(Textures, PngWithAnEmptyDataChunkDecodesAsWithout) {
+// An empty image-data chunk before the first one holds nothing: the picture is the same. An
+// image-data chunk that declares more bytes than the file has is refused before the decoder
+// allocates what it declares.
+TEST_F(Textures, PngImageDataChunksThatMisleadTheDecoder) {
     const std::vector<uint8_t> plain = Image2x2(false);
-    std::vector<uint8_t> padded = plain;
     const size_t afterHeader = 8 + 25; // signature, then the header chunk
-    ASSERT_EQ(std::string(padded.begin() + afterHeader + 4, padded.begin() + afterHeader + 8),
+    ASSERT_EQ(std::string(plain.begin() + afterHeader + 4, plain.begin() + afterHeader + 8),
               "IDAT");
+    std::vector<uint8_t> padded = plain;
     const uint8_t empty[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
     padded.insert(padded.begin() + afterHeader, empty, empty + 12);
     DecodedImage a, b;
     ASSERT_TRUE(DecodeImage(plain.data(), plain.size(), 4, a));
     ASSERT_TRUE(DecodeImage(padded.data(), padded.size(), 4, b));
     EXPECT_EQ(a.pixels, b.pixels);
+
+    std::vector<uint8_t> huge = plain;
+    huge[afterHeader] = 0x54; // 1.4 GB of image data declared in a file of a hundred bytes
+    DecodedImage c;
+    EXPECT_FALSE(DecodeImage(huge.data(), huge.size(), 4, c));
 }
 
 TEST_F(Textures, RegistryOrderMissesAndEmptyImages) {
