@@ -8,20 +8,16 @@
 //                the size has one), the remaining bytes as the code bank $00:8000 reaches; bit 1
 //                sets the checksum and its complement so the image verifies.
 // Started with an empty corpus folder as its first folder argument, the target writes a few
-// small seeds of that second form there.
+// small start inputs of that second form there.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
-#include <sys/stat.h>
 #include <vector>
-
-#include <dirent.h>
 
 #include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
+#include "fuzz/fuzz.h"
 
 namespace {
 
@@ -94,7 +90,7 @@ size_t BuildImage(const uint8_t* data, size_t size) {
 
 // A small program: native mode, a picture and a DMA into video RAM, NMI on, then a loop that
 // counts and reads a sound port. Every vector but reset points at its RTI.
-std::vector<uint8_t> SeedProgram() {
+std::vector<uint8_t> StartProgram() {
     return {
         0x78, 0x18, 0xFB, 0xC2, 0x30, 0xA2, 0xFF, 0x1F, 0x9A, // SEI CLC XCE REP #$30 LDX TXS
         0xE2, 0x20, 0xA9, 0x0F, 0x8D, 0x00, 0x21,             // SEP #$20; screen on
@@ -110,7 +106,7 @@ std::vector<uint8_t> SeedProgram() {
     };
 }
 
-std::vector<uint8_t> StartInput(uint8_t mode, uint8_t map_mode, uint8_t country) {
+std::vector<uint8_t> StartImage(uint8_t mode, uint8_t map_mode, uint8_t country) {
     std::vector<uint8_t> start{mode};
     std::vector<uint8_t> header(kHeaderBytes, 0);
     std::memcpy(&header[0x00], "01FUZZ", 6);
@@ -121,7 +117,7 @@ std::vector<uint8_t> StartInput(uint8_t mode, uint8_t map_mode, uint8_t country)
     header[0x28] = 0x03;
     header[0x29] = country;
     header[0x2A] = 0x33;
-    const std::vector<uint8_t> code = SeedProgram();
+    const std::vector<uint8_t> code = StartProgram();
     const uint16_t rti = static_cast<uint16_t>(0x8000 + code.size() - 1);
     for (size_t v = 0x34; v < 0x50; v += 2) {
         header[v] = static_cast<uint8_t>(rti);
@@ -134,50 +130,21 @@ std::vector<uint8_t> StartInput(uint8_t mode, uint8_t map_mode, uint8_t country)
     return start;
 }
 
-void WriteSeeds(const std::string& folder) {
-    const struct {
-        const char* name;
-        std::vector<uint8_t> bytes;
-    } seeds[] = {
-        {"lorom-32k", StartInput(2 << 2 | 2, 0x20, 0x01)},
-        {"lorom-1m-pal", StartInput(16 << 2 | 2, 0x20, 0x02)},
-        {"hirom-64k", StartInput(5 << 2 | 3, 0x21, 0x01)},
-        {"hirom-4m", StartInput(25 << 2 | 3, 0x21, 0x01)},
-        {"copier-32k", StartInput(3 << 2 | 2, 0x20, 0x01)},
-        {"unverified-3m", StartInput(22 << 2, 0x20, 0x01)},
+std::vector<StartInput> MakeStartInputs() {
+    return {
+        {"lorom-32k", StartImage(2 << 2 | 2, 0x20, 0x01)},
+        {"lorom-1m-pal", StartImage(16 << 2 | 2, 0x20, 0x02)},
+        {"hirom-64k", StartImage(5 << 2 | 3, 0x21, 0x01)},
+        {"hirom-4m", StartImage(25 << 2 | 3, 0x21, 0x01)},
+        {"copier-32k", StartImage(3 << 2 | 2, 0x20, 0x01)},
+        {"unverified-3m", StartImage(22 << 2, 0x20, 0x01)},
     };
-    for (const auto& start : seeds) {
-        const std::string path = folder + "/" + start.name;
-        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(start.bytes.data(), 1, start.bytes.size(), f);
-            std::fclose(f);
-        }
-    }
-}
-
-bool IsEmptyFolder(const char* path) {
-    DIR* dir = opendir(path);
-    if (dir == nullptr) return false;
-    bool empty = true;
-    while (const dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            empty = false;
-            break;
-        }
-    }
-    closedir(dir);
-    return empty;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    for (int i = 1; i < *argc; ++i) {
-        const char* arg = (*argv)[i];
-        if (arg[0] == '-') continue;
-        if (IsEmptyFolder(arg)) WriteSeeds(arg);
-        break;
-    }
+    WriteStartInputsIfEmpty(*argc, *argv, MakeStartInputs);
     init_console_memory();
     return 0;
 }

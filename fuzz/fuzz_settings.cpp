@@ -5,7 +5,30 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz.h"
 #include "store/store.h"
+
+// The default file, one with two small resume states and one with a changed record.
+static std::vector<StartInput> MakeStartInputs() {
+    const std::vector<uint8_t> first(40, 0x11), second(3, 0x22);
+    SettingsRecord played = DefaultSettings();
+    played.currentGame = 1;
+    played.language = 3;
+    played.bestScore[0] = 123456;
+    played.achievementMask = 0x5;
+    played.levelEntered[1] = 1;
+    return {
+        {"defaults.cfg", BuildSettingsFile(DefaultSettings(), 1, nullptr, 0, nullptr, 0)},
+        {"resume-states.cfg", BuildSettingsFile(DefaultSettings(), 77, first.data(), first.size(),
+                                                second.data(), second.size())},
+        {"played.cfg", BuildSettingsFile(played, 0xDEADBEEF, nullptr, 0, nullptr, 0)},
+    };
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    WriteStartInputsIfEmpty(*argc, *argv, MakeStartInputs);
+    return 0;
+}
 
 static void Check(const uint8_t* data, size_t size) {
     g_settings = DefaultSettings();

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <vorbis/vorbisenc.h>
 
 #include "audio/audio.h"
+#include "fuzz/fuzz.h"
 #include "store/store.h"
 
 // The decoder is compiled here with the fuzzing instrumentation, in place of the shared
@@ -95,42 +95,17 @@ std::vector<uint8_t> Encode(int channels, int rate, int frames, int serial) {
     return out;
 }
 
-void WriteSeeds(const std::string& folder) {
+std::vector<StartInput> MakeStartInputs() {
     std::vector<uint8_t> chained = Encode(2, 48000, 1200, 3);
     const std::vector<uint8_t> second = Encode(2, 48000, 1200, 4);
     chained.insert(chained.end(), second.begin(), second.end());
-    const struct {
-        const char* name;
-        std::vector<uint8_t> bytes;
-    } seeds[] = {
+    return {
         {"stereo-48k-short.ogg", Encode(2, 48000, 2400, 1)},
         {"stereo-48k-pages.ogg", Encode(2, 48000, 24000, 2)},
         {"stereo-48k-chained.ogg", chained},
         {"mono-48k.ogg", Encode(1, 48000, 2400, 5)},
         {"stereo-44k.ogg", Encode(2, 44100, 2400, 6)},
     };
-    for (const auto& start : seeds) {
-        if (start.bytes.empty()) continue;
-        const std::string path = folder + "/" + start.name;
-        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(start.bytes.data(), 1, start.bytes.size(), f);
-            std::fclose(f);
-        }
-    }
-}
-
-bool IsEmptyFolder(const char* path) {
-    DIR* dir = opendir(path);
-    if (dir == nullptr) return false;
-    bool empty = true;
-    while (const dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            empty = false;
-            break;
-        }
-    }
-    closedir(dir);
-    return empty;
 }
 
 void CheckEffects() {
@@ -142,12 +117,7 @@ void CheckEffects() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    for (int i = 1; i < *argc; ++i) {
-        const char* arg = (*argv)[i];
-        if (arg[0] == '-') continue;
-        if (IsEmptyFolder(arg)) WriteSeeds(arg);
-        break;
-    }
+    WriteStartInputsIfEmpty(*argc, *argv, MakeStartInputs);
     return 0;
 }
 

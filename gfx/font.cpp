@@ -52,10 +52,7 @@ Font::Font(PageLoader loader, const char* pathFormat, const char* fontName)
         DebugLog("Font '%s' is missing.", path.c_str());
         return;
     }
-    if (!Parse(bytes.data(), bytes.size())) {
-        DebugLog("Font '%s' is unusable.", path.c_str());
-        return;
-    }
+    if (!Parse(bytes.data(), bytes.size())) return; // Parse says why
     if (loader == nullptr) return;
     pages.resize(pageNames.size());
     // Glyphs name their page in one byte: pages past 256 can never be drawn.
@@ -78,10 +75,18 @@ bool Font::Parse(const uint8_t* data, size_t size) {
     glyphs.clear();
     kerning.clear();
     fallback = nullptr;
-    if (data == nullptr || size < 9) return false;
+    if (data == nullptr || size < 9) {
+        DebugLog("Font '%s' refused: too short (%zu bytes).", name.c_str(), data ? size : 0);
+        return false;
+    }
+    // The binary form of version 3 is the only one whose blocks are laid out as read below.
+    if (memcmp(data, "BMF", 3) != 0 || data[3] != 3) {
+        DebugLog("Font '%s' refused: not a binary BMFont file of version 3.", name.c_str());
+        return false;
+    }
 
     bool haveCommon = false;
-    size_t pos = 4; // signature and version are not checked
+    size_t pos = 4;
     while (size - pos >= 5) {
         uint8_t type = data[pos];
         uint32_t blockSize = ReadU32(data + pos + 1);

@@ -2,7 +2,10 @@
 // produced (last frame, sound, work RAM, hashes). Used by the console test programs, the
 // benchmarks and by hand.
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -54,7 +57,8 @@ const char* const HELP_TEXT =
     "  --wav FILE            write the sound as WAV (48 kHz, 16-bit stereo)\n"
     "  --ram FILE            write work RAM (128 KiB) at the end of the run\n"
     "  --no-idle-skip        turn idle-loop skipping off\n"
-    "  --hash                print one line: ram HASH frame HASH sound HASH (64-bit FNV-1a)\n"
+    "  --hash                print one line: ram HASH frame HASH sound HASH (64-bit FNV-1a,\n"
+    "                        the sound's over words of four samples)\n"
     "  --regs                print the CPU registers at the end of the run\n"
     "  --help                show this text\n"
     "\n"
@@ -86,8 +90,10 @@ struct Options {
 };
 
 // The last frame handed over by the picture processor, copied out at V-blank because the next
-// frame may start drawing into the same buffer before the run ends.
+// frame may start drawing into the same buffer before the run ends. Only the frames that may be
+// the last one are copied, and only when an option asks for the picture.
 struct CapturedFrame {
+    bool wanted = false;
     uint32_t width = 256;
     uint32_t height = 224;
     std::vector<ScreenPixel> pixels = std::vector<ScreenPixel>(256 * 224, 0);
@@ -97,6 +103,7 @@ struct CapturedFrame {
 CapturedFrame captured;
 
 void capture_frame(uint32_t width, uint32_t height, uint32_t pitch) {
+    if (!captured.wanted) return;
     // Clamp to the buffer's shape whatever the picture processor reports.
     if (width > FRAME_ROW_PIXELS) width = FRAME_ROW_PIXELS;
     if (pitch < width * sizeof(ScreenPixel)) pitch = width * sizeof(ScreenPixel);
@@ -165,27 +172,52 @@ bool parse_buttons(const std::string& text, uint16_t& out) {
     return true;
 }
 
-bool load_input_script(const std::string& path, std::vector<PadChange>& changes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        DebugLog("console-run: cannot open input script %s", path.c_str());
-        return false;
+// Opens a regular file for reading; null with the reason on the diagnostic stream otherwise.
+std::FILE* open_regular_file(const std::string& path, const char* what) {
+    // Opened without blocking, so a FIFO is refused rather than waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        DebugLog("console-run: cannot open %s %s: %s", what, path.c_str(), std::strerror(errno));
+        return nullptr;
     }
-    char line[512];
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        DebugLog("console-run: %s %s is not a regular file", what, path.c_str());
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
+
+bool load_input_script(const std::string& path, std::vector<PadChange>& changes) {
+    std::FILE* f = open_regular_file(path, "input script");
+    if (!f) return false;
+    char* line = nullptr;
+    size_t capacity = 0;
     uint32_t number = 0;
     bool ok = true;
-    while (ok && std::fgets(line, sizeof line, f)) {
+    // Whole lines, however long.
+    for (ssize_t length; ok && (length = getline(&line, &capacity, f)) >= 0;) {
         ++number;
-        if (char* hash = std::strchr(line, '#')) *hash = '\0';
-        char frame_text[64], pad_text[64], buttons_text[256], extra[8];
-        const int fields =
-            std::sscanf(line, "%63s %63s %255s %7s", frame_text, pad_text, buttons_text, extra);
-        if (fields <= 0) continue;
+        std::string text(line, static_cast<size_t>(length));
+        text = text.substr(0, text.find('#'));
+        std::vector<std::string> fields;
+        for (size_t at = 0;;) {
+            at = text.find_first_not_of(" \t\r\n\v\f", at);
+            if (at == std::string::npos) break;
+            const size_t end = text.find_first_of(" \t\r\n\v\f", at);
+            fields.push_back(text.substr(at, end - at));
+            at = end;
+        }
+        if (fields.empty()) continue;
         PadChange change{};
         uint32_t pad = 0;
-        if (fields != 3 || !parse_u32(frame_text, 10, change.frame) ||
-            !parse_u32(pad_text, 10, pad) || pad < 1 || pad > 2 ||
-            !parse_buttons(buttons_text, change.buttons)) {
+        if (fields.size() != 3 || text.find('\0') != std::string::npos ||
+            !parse_u32(fields[0].c_str(), 10, change.frame) ||
+            !parse_u32(fields[1].c_str(), 10, pad) || pad < 1 || pad > 2 ||
+            !parse_buttons(fields[2], change.buttons)) {
             DebugLog("console-run: %s:%u: expected FRAME PAD BUTTONS", path.c_str(), number);
             ok = false;
             break;
@@ -193,6 +225,11 @@ bool load_input_script(const std::string& path, std::vector<PadChange>& changes)
         change.pad = pad - 1;
         changes.push_back(change);
     }
+    if (ok && std::ferror(f)) {
+        DebugLog("console-run: cannot read input script %s", path.c_str());
+        ok = false;
+    }
+    std::free(line);
     std::fclose(f);
     // Changes apply in frame order; lines of one frame in file order.
     std::stable_sort(changes.begin(), changes.end(),
@@ -338,10 +375,40 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples) {
 
 struct SoundOut {
     bool keep = false;
-    uint64_t hash = 0xCBF29CE484222325ull; // FNV-1a of every sample handed out so far
+    uint64_t hash = 0xCBF29CE484222325ull; // FNV-1a, a 64-bit word of samples a step
+    int16_t tail[4] = {};                  // samples handed out but not hashed yet
+    size_t tail_count = 0;
     uint64_t frames_out = 0;
     std::vector<int16_t> pending; // rendered, not yet due
     std::vector<int16_t> kept;    // everything due, for the WAV
+
+    static uint64_t mix_word(uint64_t into, const int16_t* four) {
+        uint64_t word;
+        std::memcpy(&word, four, sizeof word);
+        return (into ^ word) * 0x100000001B3ull;
+    }
+
+    void hash_samples(const int16_t* samples, size_t count) {
+        size_t i = 0;
+        while (tail_count > 0 && tail_count < 4 && i < count)
+            tail[tail_count++] = samples[i++];
+        if (tail_count == 4) {
+            hash = mix_word(hash, tail);
+            tail_count = 0;
+        }
+        for (; i + 4 <= count; i += 4)
+            hash = mix_word(hash, samples + i);
+        for (; i < count; ++i)
+            tail[tail_count++] = samples[i];
+    }
+
+    // The hash of every sample handed out, the last word padded with zeros.
+    uint64_t final_hash() const {
+        if (tail_count == 0) return hash;
+        int16_t last[4] = {};
+        std::memcpy(last, tail, tail_count * sizeof(int16_t));
+        return mix_word(hash, last);
+    }
 
     // Hands out the stereo frames up to `due`, rendering blocks as needed.
     void advance_to(uint64_t due) {
@@ -351,7 +418,7 @@ struct SoundOut {
             sound_mix_samples(&pending[at]);
         }
         const size_t samples = static_cast<size_t>(due - frames_out) * 2;
-        hash = fnv1a(pending.data(), samples * sizeof(int16_t), hash);
+        hash_samples(pending.data(), samples);
         if (keep) kept.insert(kept.end(), pending.begin(), pending.begin() + samples);
         pending.erase(pending.begin(), pending.begin() + samples);
         frames_out = due;
@@ -400,6 +467,7 @@ int main(int argc, char** argv) {
     }
 
     const bool want_sound = options.hash || !options.wav_path.empty();
+    const bool want_frame = options.hash || !options.png_path.empty();
     const uint32_t fps = console_memory.frames_per_second ? console_memory.frames_per_second : 60;
     if (!options.wav_path.empty() &&
         uint64_t{options.frames} * SOUND_RATE / fps * 4 > 0xFFFFFFFFull - 44) {
@@ -421,6 +489,7 @@ int main(int argc, char** argv) {
             joypad_words[changes[next_change].pad] = changes[next_change].buttons;
             ++next_change;
         }
+        captured.wanted = want_frame && (options.until || frame + 1 == options.frames);
         run_frame();
         if (want_sound) sound.advance_to((uint64_t{frame} + 1) * SOUND_RATE / fps);
         if (options.until && until_met(options)) {
@@ -456,7 +525,7 @@ int main(int argc, char** argv) {
         frame_hash = fnv1a(&captured.height, sizeof captured.height, frame_hash);
         frame_hash =
             fnv1a(captured.pixels.data(), captured.pixels.size() * sizeof(ScreenPixel), frame_hash);
-        const uint64_t sound_hash = sound.hash;
+        const uint64_t sound_hash = sound.final_hash();
         std::printf("ram %016" PRIx64 " frame %016" PRIx64 " sound %016" PRIx64 "\n", ram_hash,
                     frame_hash, sound_hash);
     }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo-data tools need.
 # Does nothing when every package is present; uses sudo when not run as root.
+#   tools/setup-debian.sh          the build and the tests
+#   tools/setup-debian.sh --fuzz   also clang with libFuzzer, for the fuzz configuration only
 set -euo pipefail
 
 packages=(
@@ -12,6 +14,9 @@ packages=(
     xvfb xauth libgl1-mesa-dri
     clang-format
 )
+if [ "${1:-}" = "--fuzz" ]; then
+    packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,11 @@
 // The cartridge loader: copier-header removal, LoROM/HiROM detection by header score, header
 // fields, save-RAM size, video standard and checksum.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,14 +161,42 @@ int init_rom() {
     return 0;
 }
 
-// Reads at most `limit` bytes of the file into the image buffer; -1 when it cannot be opened.
+// Reads a regular file of at most `limit` bytes into the image buffer; -1 with the reason on the
+// diagnostic stream when it is missing, unreadable, not a regular file or larger than `limit`.
 static int64_t read_image_file(const char* path, size_t limit) {
     if (!path) return -1;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return -1;
-    const size_t count = std::fread(console_memory.rom, 1, limit, file);
-    std::fclose(file);
-    return static_cast<int64_t>(count);
+    // Opened without blocking, so a FIFO is refused rather than waited on.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        DebugLog("load_rom: cannot open %s: %s", path, std::strerror(errno));
+        return -1;
+    }
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!ok) DebugLog("load_rom: %s is not a regular file", path);
+    size_t count = 0;
+    bool larger = ok && static_cast<uint64_t>(info.st_size) > limit;
+    while (ok && !larger) {
+        // A read past the limit tells a file that grew since it was examined.
+        uint8_t spare;
+        const bool full = count == limit;
+        const ssize_t got =
+            read(fd, full ? &spare : console_memory.rom + count, full ? 1 : limit - count);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            DebugLog("load_rom: %s cannot be read: %s", path, std::strerror(errno));
+            ok = false;
+        }
+        if (got <= 0) break;
+        larger = full;
+        count += static_cast<size_t>(got);
+    }
+    close(fd);
+    if (larger) {
+        DebugLog("load_rom: %s is larger than the largest image (%zu bytes)", path, limit);
+        return -1;
+    }
+    return ok ? static_cast<int64_t>(count) : -1;
 }
 
 int load_rom(const char* path, const uint8_t* image, size_t size) {
@@ -205,7 +238,7 @@ int load_rom(const char* path, const uint8_t* image, size_t size) {
     std::memset(m.rom + m.rom_size, 0, ROM_BUFFER_SIZE - m.rom_size);
     if (m.rom_size == 0) {
         // Nothing to map: refuse rather than build maps over an empty image.
-        DebugLog("load_rom: image of %zu bytes refused\n", count);
+        DebugLog("load_rom: an image of %zu bytes is too small (8192 bytes at least)", count);
         return -1;
     }
     m.hirom = l < h ? 1 : 0;

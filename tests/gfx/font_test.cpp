@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 
 #include "gfx/gfx.h"
 #include "store/store.h"
@@ -122,6 +124,43 @@ TEST_F(Fonts, BadFilesGiveEmptyFontsWithoutReadingOutOfBounds) {
     EXPECT_TRUE(f.glyphs.empty());
     EXPECT_EQ(f.fallback, nullptr);
     EXPECT_EQ(Font::FindGlyph(&f, 'a'), nullptr);
+}
+
+TEST_F(Fonts, FilesThatAreNotVersion3BinaryFontsAreRefused) {
+    std::vector<uint8_t> random(200);
+    std::mt19937 numbers(7);
+    for (uint8_t& b : random)
+        b = uint8_t(numbers());
+    auto withHead = [](std::vector<uint8_t> head) {
+        std::vector<uint8_t> file = MakeFixtureFont();
+        std::copy(head.begin(), head.end(), file.begin());
+        return file;
+    };
+    const std::string text = "info face=\"Arial\" size=32\ncommon lineHeight=32 base=26\n";
+    const std::vector<uint8_t> cases[] = {
+        random,
+        withHead({'B', 'M', 'F', 2}),
+        withHead({'B', 'M', 'F', 4}),
+        withHead({'b', 'm', 'f', 3}),
+        std::vector<uint8_t>(text.begin(), text.end()),
+    };
+    for (const std::vector<uint8_t>& file : cases) {
+        Font f;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(f.Parse(file.data(), file.size()));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_TRUE(f.glyphs.empty());
+        EXPECT_TRUE(f.pageNames.empty());
+        EXPECT_EQ(f.lineHeight, 0);
+    }
+    // Through the loader too: the font registers empty and asks for no pages.
+    MemoryFiles()["fonts\\tovik.fnt"] = random;
+    ClearFontRegistry();
+    s_pageRequests.clear();
+    LoadFonts(FakePage);
+    EXPECT_TRUE(FindFont("tovik")->glyphs.empty());
+    EXPECT_EQ(s_pageRequests.size(), 1u); // quovels' page only
 }
 
 TEST_F(Fonts, PageNamesThatLeaveTheFontFolderAreRefused) {

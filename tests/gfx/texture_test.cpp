@@ -59,6 +59,92 @@ TEST_F(Textures, DecodeFlipsRowsAndRefusesBadInput) {
     EXPECT_FALSE(DecodeImage(junk, sizeof(junk), 4, none));
 }
 
+// A Huffman table segment whose sixteen code counts are given, followed by that many values.
+std::vector<uint8_t> HuffmanSegment(std::vector<uint8_t> counts) {
+    size_t codes = 0;
+    for (uint8_t c : counts)
+        codes += c;
+    const size_t length = 2 + 1 + counts.size() + codes;
+    std::vector<uint8_t> s = {0xFF, 0xC4, uint8_t(length >> 8), uint8_t(length), 0x00};
+    for (uint8_t c : counts)
+        s.push_back(c);
+    s.resize(s.size() + codes, 0);
+    return s;
+}
+
+TEST_F(Textures, JpegHuffmanTablesThatOverflowAreRefused) {
+    const std::vector<uint8_t> good = Image2x2(true);
+    ASSERT_GT(good.size(), 4u);
+    std::vector<uint8_t> overfull(16, 0);
+    overfull[0] = 1, overfull[15] = 255, overfull[14] = 1; // 257 codes
+    const std::vector<uint8_t> bad = HuffmanSegment(overfull);
+    std::vector<uint8_t> counts(16, 0);
+    counts[1] = 2;
+    const std::vector<uint8_t> fine = HuffmanSegment(counts);
+    auto insertAt = [&](size_t at, const std::vector<uint8_t>& segment) {
+        std::vector<uint8_t> file = good;
+        file.insert(file.begin() + at, segment.begin(), segment.end());
+        return file;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool decodes;
+    };
+    const Case cases[] = {
+        // counts 255 and 255 in a nine-byte file
+        {"nine bytes", {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0xFF}, false},
+        {"fill before the start",
+         {0xFF, 0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0xFF},
+         false},
+        {"257 codes after the start", insertAt(2, bad), false},
+        // between the entropy-coded data and the end marker, behind fill bytes
+        {"257 codes after the scan",
+         insertAt(good.size() - 2,
+                  [&] {
+                      std::vector<uint8_t> s = {0xFF, 0xFF};
+                      s.insert(s.end(), bad.begin(), bad.end());
+                      return s;
+                  }()),
+         false},
+        {"values cut short by the end",
+         [&] {
+             std::vector<uint8_t> s = {0xFF, 0xD8};
+             s.insert(s.end(), fine.begin(), fine.end() - 1);
+             return s;
+         }(),
+         false},
+        {"a sound extra table", insertAt(2, fine), true},
+    };
+    for (const Case& c : cases) {
+        DecodedImage image;
+        EXPECT_EQ(DecodeImage(c.file.data(), c.file.size(), 4, image), c.decodes) << c.what;
+        EXPECT_EQ(image.pixels.size(), c.decodes ? 16u : 0u) << c.what;
+    }
+}
+
+// An empty image-data chunk before the first one holds nothing: the picture is the same. An
+// image-data chunk that declares more bytes than the file has is refused before the decoder
+// allocates what it declares.
+TEST_F(Textures, PngImageDataChunksThatMisleadTheDecoder) {
+    const std::vector<uint8_t> plain = Image2x2(false);
+    const size_t afterHeader = 8 + 25; // signature, then the header chunk
+    ASSERT_EQ(std::string(plain.begin() + afterHeader + 4, plain.begin() + afterHeader + 8),
+              "IDAT");
+    std::vector<uint8_t> padded = plain;
+    const uint8_t empty[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    padded.insert(padded.begin() + afterHeader, empty, empty + 12);
+    DecodedImage a, b;
+    ASSERT_TRUE(DecodeImage(plain.data(), plain.size(), 4, a));
+    ASSERT_TRUE(DecodeImage(padded.data(), padded.size(), 4, b));
+    EXPECT_EQ(a.pixels, b.pixels);
+
+    std::vector<uint8_t> huge = plain;
+    huge[afterHeader] = 0x54; // 1.4 GB of image data declared in a file of a hundred bytes
+    DecodedImage c;
+    EXPECT_FALSE(DecodeImage(huge.data(), huge.size(), 4, c));
+}
+
 TEST_F(Textures, RegistryOrderMissesAndEmptyImages) {
     MemoryFiles()["images\\logo.png"] = Image2x2(false);
     MemoryFiles()["galleries\\art.jpg"] = Image2x2(true);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cctype>
@@ -29,10 +30,13 @@ struct Result {
     std::string out;
 };
 
-// Runs the runner with `args` (a shell fragment); standard error is dropped.
-Result run(const std::string& args) {
+// Runs the runner with `args` (a shell fragment); standard error is dropped, or kept in the
+// output with `with_errors`. A run that hangs is ended after a minute.
+Result run(const std::string& args, bool with_errors = false) {
     Result result;
-    FILE* pipe = popen((runner + " " + args + " 2>/dev/null").c_str(), "r");
+    const std::string command =
+        "timeout 60 " + runner + " " + args + (with_errors ? " 2>&1" : " 2>/dev/null");
+    FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, pipe))
@@ -106,6 +110,39 @@ TEST(ConsoleRun, ImagesThatDoNotLoadExitWithThree) {
         EXPECT_EQ(run("--frames 1 " + image).status, 3) << image;
 }
 
+// Whatever the image path names, the runner gives up at once with exit 3 and says why.
+TEST(ConsoleRun, ImagesThatAreNotWholeRegularFilesAreRefusedWithTheReason) {
+    const std::string fifo = work + "/image.fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // One byte more than the largest image the loader takes (6 MiB and a copier header).
+    const std::string large = work + "/large.sfc";
+    std::ofstream(large, std::ios::binary).seekp(6 * 1024 * 1024 + 512) << '\0';
+    struct Case {
+        std::string image;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/nonexistent/image.sfc", "No such file or directory"},
+        {fifo, "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+        {work, "is not a regular file"},
+        {large, "is larger than the largest image"},
+        {write_file("short.sfc", std::string(0x1FFF, '\xEA')), "is too small"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run("--frames 1 " + c.image, true);
+        EXPECT_EQ(r.status, 3) << c.image;
+        EXPECT_NE(r.out.find(c.reason), std::string::npos) << c.image << ": " << r.out;
+    }
+    // An input script that is not a regular file is refused the same way.
+    const Result script = run("--frames 1 --input " + fifo + " " + smoke, true);
+    EXPECT_EQ(script.status, 2);
+    EXPECT_NE(script.out.find("is not a regular file"), std::string::npos) << script.out;
+    std::remove(fifo.c_str());
+    std::remove(large.c_str());
+}
+
 TEST(ConsoleRun, ImageWithABadChecksumStillRuns) {
     std::vector<uint8_t> image = read_file(smoke);
     ASSERT_GT(image.size(), 0x7FDFu);
@@ -172,6 +209,24 @@ TEST(ConsoleRun, InputScripts) {
         const std::string script = write_file("script" + std::to_string(n++) + ".txt", c.text);
         EXPECT_EQ(run("--frames 1 --input " + script + " " + smoke).status, c.status) << c.text;
     }
+}
+
+// Lines are read whole: nothing of a long comment becomes a line of its own, and a long line
+// is one change. The joypad program keeps the latched pad words in its RAM, so the hash shows
+// every press.
+TEST(ConsoleRun, LongScriptLinesAreReadWhole) {
+    const std::string joypad = std::string(HD_ROM_DIR) + "/joypad_autoread.sfc";
+    auto hash_with = [&](const std::string& name, const std::string& text) {
+        const Result r = run("--frames 8 --hash --input " + write_file(name, text) + " " + joypad);
+        EXPECT_EQ(r.status, 0) << name;
+        return r.out;
+    };
+    const std::string none = hash_with("none.txt", "");
+    const std::string start = hash_with("start.txt", "5 1 Start\n");
+    ASSERT_NE(none, start);
+    EXPECT_EQ(hash_with("long_comment.txt", "# " + std::string(600, '-') + " 5 1 Start\n"), none);
+    EXPECT_EQ(hash_with("long_line.txt", "5 1 " + std::string(600, ' ') + "Start # pressed\n"),
+              start);
 }
 
 TEST(ConsoleRun, UntilRamStopsAtTheFirstMatchingFrame) {
