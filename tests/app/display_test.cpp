@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -204,7 +206,17 @@ protected:
 };
 
 TEST_F(MouseTest, HeldButtonRepeatsAfterTheDelayAtTheRepeatRate) {
+    // The pointer reaches the window once the display server has told SDL of the move.
     WarpCursorForTest(*g_mainWindow, 640, 360);
+    int32_t cx = 0, cy = 0;
+    for (int i = 0; i < 200 && !(GetCursorClientPosition(*g_mainWindow, cx, cy) && cx == 640);
+         ++i) {
+        WindowEvent ignored;
+        while (PollWindowEvent(*g_mainWindow, ignored)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(cx, 640) << "the pointer never reached the window";
     WindowEvent down;
     down.type = WindowEventType::ButtonDown;
     down.x = 320;
