@@ -5,6 +5,8 @@ GAME = 1
 .define GAME_CODE   "HMRD"
 COLOUR_BACK = $1100             ; dark green
 COLOUR_TEXT = $23FF             ; yellow
+COLOUR_WALL = $216E             ; grey-brown
+COLOUR_FLOOR = $15C2            ; grass green
 LAST_LEVEL  = 49
 
 ; RAM the collection writes at a level start and reads in its hooks
@@ -41,6 +43,9 @@ REGION_CALL          = $80914E
 
 ; weapon types in pick-up order
 .define WEAPONS 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13
+; the levels with a bonus star, and the bonus byte of the level each opens
+.define STAR_LEVELS 5, 13, 21, 29, 37, 45
+.define STAR_VALUES 51, 54, 55, 52, 50, 53
 ; pitches of the tune (about C E G E C E G C)
 .define TUNE $0430, $0547, $0647, $0547, $0430, $0547, $0647, $0860
 

@@ -5,6 +5,8 @@ GAME = 2
 .define GAME_CODE   "DSVD"
 COLOUR_BACK = $2808             ; dark purple
 COLOUR_TEXT = $7F88             ; cyan
+COLOUR_WALL = $494A             ; slate
+COLOUR_FLOOR = $3C6C            ; light purple
 LAST_LEVEL  = 18
 
 ; RAM the collection writes at a level start and reads in its hooks

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,11 +23,26 @@ namespace {
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
 
+constexpr JoypadAction UP = 0, DOWN = 1, LEFT = 2, RIGHT = 3;
 constexpr JoypadAction B = 4, A = 5, SELECT = 11, START = 12;
 constexpr JoypadAction Y = 6;
-// The cartridges' own variables: the mode byte and the level timer.
+// The cartridges' own variables: the mode byte, the level timer, the heroes (player 1's byte,
+// then player 2's), the star and the gems.
 constexpr uint32_t MODE = 0x7E0000, TIMER = 0x7E0008;
+constexpr uint32_t HERO_X = 0x7E002C, HERO_Y = 0x7E002E;
+constexpr uint32_t STAR_STATE = 0x7E0035, STAR_X = 0x7E0036, STAR_Y = 0x7E0037;
+constexpr uint32_t GEM_X = 0x7E0060, GEM_Y = 0x7E0070, GEM_ALIVE = 0x7E0080, GEMS = 16;
 constexpr uint8_t MODE_TITLE = 1, MODE_LEVEL = 3;
+constexpr uint8_t STAR_SHOWN = 1, STAR_TAKEN = 2;
+// Where the heroes stand when a level begins.
+constexpr int START_X[2] = {40, 200}, START_Y = 128;
+// The picture: the tile map, and the large digits (four tiles per character from tile 64, in
+// the order of the character codes from the space on).
+constexpr uint32_t TILE_MAP_BYTES = 0x2000;
+constexpr uint32_t BIG_GLYPHS = 64;
+constexpr uint32_t LEVEL_ROW = 2, LEVEL_COLUMN = 1, SCORE_ROW = 2, SCORE_COLUMN = 14;
+
+const GameRamMap& FIRST = game_ram_maps[0];
 
 std::vector<std::string> hook_lines(const std::string& out) {
     std::vector<std::string> lines;
@@ -33,6 +50,26 @@ std::vector<std::string> hook_lines(const std::string& out) {
     for (std::string line; std::getline(in, line);)
         if (line.rfind("HOOK: ", 0) == 0 || line == "emulation_destroy()") lines.push_back(line);
     return lines;
+}
+
+uint8_t peek_byte(uint32_t address) {
+    return static_cast<uint8_t>(peek_word(address));
+}
+
+// The characters the large digits show at a tile-map place (top left tiles read back).
+std::string big_text(uint32_t row, uint32_t column, uint32_t length) {
+    std::string text;
+    for (uint32_t k = 0; k < length; ++k) {
+        const uint32_t at = TILE_MAP_BYTES + 2 * (row * 32 + column + 2 * k);
+        const uint32_t tile = (console_memory.vram[at] | console_memory.vram[at + 1] << 8) & 0x3FF;
+        if (tile < BIG_GLYPHS || (tile - BIG_GLYPHS) % 4 != 0) return text + '?';
+        text += static_cast<char>(' ' + (tile - BIG_GLYPHS) / 4);
+    }
+    return text;
+}
+
+ScreenPixel pixel(uint32_t x, uint32_t y) {
+    return frame_buffer[y * FRAME_ROW_PIXELS + x];
 }
 
 class DemoCart : public ::testing::Test {
@@ -60,11 +97,24 @@ protected:
         g_settings.currentGame = std::string(game) == "tovik" ? 1 : 0;
         ASSERT_EQ(emulation_init(game), 0u);
     }
-    static void frames(int n) {
-        for (int k = 0; k < n; ++k)
-            run_frame();
+    // Starts a game at a level and runs into the level itself.
+    void start_level(const char* game, uint8_t level) {
+        level_start_params.start_level = level;
+        start(game);
+        // The picture shows the level's screen from the frame after.
+        ASSERT_TRUE(run_until([] { return in_mode(MODE_LEVEL); }, 120))
+            << game << " level " << int(level);
+        frames(2);
     }
-    static void press(JoypadAction action, int times = 1, uint32_t pad = 0) {
+    void step() {
+        run_frame();
+        ++frame_count;
+    }
+    void frames(int n) {
+        for (int k = 0; k < n; ++k)
+            step();
+    }
+    void press(JoypadAction action, int times = 1, uint32_t pad = 0) {
         for (int k = 0; k < times; ++k) {
             set_joypad_button(pad, action, true);
             frames(3);
@@ -73,18 +123,57 @@ protected:
         }
     }
     // Runs frames until the condition holds; false after `limit` frames.
-    static bool run_until(const std::function<bool()>& done, int limit = 600) {
+    bool run_until(const std::function<bool()>& done, int limit = 600) {
         for (int k = 0; k < limit; ++k) {
             if (done()) return true;
-            run_frame();
+            step();
         }
         return done();
+    }
+    // Holds the pad's directions toward (x, y) for its hero until `done` holds or the hero
+    // stands there; the pad is released after.
+    bool walk_to(uint32_t pad, int x, int y, const std::function<bool()>& done) {
+        const JoypadAction directions[] = {UP, DOWN, LEFT, RIGHT};
+        bool arrived = false;
+        for (int k = 0; k < 600 && !arrived && !done(); ++k) {
+            const int hx = peek_byte(HERO_X + pad), hy = peek_byte(HERO_Y + pad);
+            const bool held[] = {(hy > y + 1), (hy < y - 1), (hx > x + 1), (hx < x - 1)};
+            for (int d = 0; d < 4; ++d)
+                set_joypad_button(pad, directions[d], held[d]);
+            arrived = !held[0] && !held[1] && !held[2] && !held[3];
+            step();
+        }
+        for (JoypadAction d : directions)
+            set_joypad_button(pad, d, false);
+        return arrived || done();
+    }
+    // Player 1 walks to the nearest gem left until none is; false when one is not reached.
+    bool take_gems() {
+        for (;;) {
+            if (!in_mode(MODE_LEVEL)) return true;
+            const int hx = peek_byte(HERO_X), hy = peek_byte(HERO_Y);
+            int nearest = -1, best = 1 << 30;
+            for (uint32_t g = 0; g < GEMS; ++g) {
+                if (!peek_byte(GEM_ALIVE + g)) continue;
+                const int d =
+                    std::abs(peek_byte(GEM_X + g) - hx) + std::abs(peek_byte(GEM_Y + g) - hy);
+                if (d < best) best = d, nearest = static_cast<int>(g);
+            }
+            // The last one finishes the level within a frame.
+            if (nearest < 0) return run_until([] { return !in_mode(MODE_LEVEL); }, 2);
+            const uint32_t g = static_cast<uint32_t>(nearest);
+            if (!walk_to(0, peek_byte(GEM_X + g), peek_byte(GEM_Y + g),
+                         [g] { return !in_mode(MODE_LEVEL) || !peek_byte(GEM_ALIVE + g); }) ||
+                (in_mode(MODE_LEVEL) && peek_byte(GEM_ALIVE + g)))
+                return false;
+        }
     }
     static bool in_mode(uint8_t mode) { return (peek_word(MODE) & 0xFF) == mode; }
     uint32_t progress(uint32_t id) const { return g_settings.achievementProgress[id]; }
     bool unlocked(uint32_t id) const { return (g_settings.achievementMask >> id) & 1; }
 
     TestArchive archive;
+    uint64_t frame_count = 0;
 };
 
 TEST_F(DemoCart, LevelStartStatesAreWholeAndThawAtTheLevelStart) {
@@ -261,6 +350,157 @@ TEST_F(DemoCart, TwoPlayerGameOverRecordsNothing) {
     EXPECT_EQ(progress(3), 0u);
     EXPECT_EQ(g_settings.bestScore[0], 0u);
     EXPECT_EQ(last_screen_request(), GAME_REQUEST_START_OPTIONS);
+}
+
+TEST_F(DemoCart, EachPlayerWalksTheirOwnHeroWithTheLookOfTheirHeroByte) {
+    struct Case {
+        uint8_t players;
+        uint8_t first_hero;
+    };
+    // The centre pixel of each hero's picture as drawn, by look (hero byte / 2).
+    ScreenPixel look_colour[2] = {};
+    for (const Case c : {Case{2, 1}, Case{2, 0}, Case{1, 1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "players " << int(c.players) << " first hero " << int(c.first_hero));
+        level_start_params.player_count = c.players;
+        level_start_params.first_hero = c.first_hero;
+        start_level("quovels", 3);
+        const uint8_t looks[2] = {static_cast<uint8_t>(peek_byte(FIRST.address[RAM_HERO_P1]) / 2),
+                                  static_cast<uint8_t>(peek_byte(FIRST.address[RAM_HERO_P2]) / 2)};
+        EXPECT_EQ(looks[0], c.first_hero ? 0 : 1);
+        // Sprite 0 is player 1's hero; sprite 1 player 2's, only with two players.
+        const uint8_t* oam = ppu_state.oam_raw;
+        for (uint32_t hero = 0; hero < 2; ++hero) {
+            const bool shown = hero < c.players;
+            EXPECT_EQ(oam[4 * hero] == START_X[hero] && oam[4 * hero + 1] == START_Y, shown);
+            if (shown) {
+                EXPECT_EQ(oam[4 * hero + 2], 2 * looks[hero]) << hero;
+            }
+            const ScreenPixel centre = pixel(START_X[hero] + 8, START_Y + 8);
+            if (!shown) {
+                EXPECT_NE(centre, look_colour[0]);
+                EXPECT_NE(centre, look_colour[1]);
+            } else if (look_colour[looks[hero]]) {
+                EXPECT_EQ(centre, look_colour[looks[hero]]) << hero;
+            } else {
+                look_colour[looks[hero]] = centre;
+            }
+        }
+        EXPECT_NE(look_colour[0], look_colour[1]);
+
+        // Pad 1 walks right, pad 2 down, at the same time.
+        set_joypad_button(0, RIGHT, true);
+        set_joypad_button(1, DOWN, true);
+        frames(10);
+        set_joypad_button(0, RIGHT, false);
+        set_joypad_button(1, DOWN, false);
+        frames(2);
+        EXPECT_GT(peek_byte(HERO_X), START_X[0]);
+        EXPECT_EQ(peek_byte(HERO_Y), START_Y);
+        EXPECT_EQ(peek_byte(HERO_X + 1), START_X[1]);
+        if (c.players == 2) {
+            EXPECT_GT(peek_byte(HERO_Y + 1), START_Y);
+        } else {
+            EXPECT_EQ(peek_byte(HERO_Y + 1), START_Y); // pad 2 has no hero
+        }
+        EXPECT_EQ(oam[0], peek_byte(HERO_X));
+        emulation_destroy();
+    }
+}
+
+TEST_F(DemoCart, LevelStartShowsTheLevelItNames) {
+    struct Game {
+        const char* name;
+        uint8_t last;
+        uint32_t level_address;
+    };
+    for (const Game game : {Game{"quovels", 49, 0x7E1E7C}, Game{"tovik", 18, 0x7E1CDD}}) {
+        std::set<uint64_t> pictures;
+        for (uint8_t level = 1; level <= game.last; ++level) {
+            start_level(game.name, level);
+            EXPECT_EQ(peek_word(game.level_address), level) << game.name;
+            std::string shown = std::to_string(level);
+            shown.resize(3, ' ');
+            EXPECT_EQ(big_text(LEVEL_ROW, LEVEL_COLUMN, 3), shown) << game.name;
+            EXPECT_EQ(big_text(SCORE_ROW, SCORE_COLUMN, 8), "00000000") << game.name;
+            // The number's place in the picture differs from level to level.
+            uint64_t hash = 0xCBF29CE484222325ull;
+            for (uint32_t y = 8 * LEVEL_ROW; y < 8 * LEVEL_ROW + 16; ++y)
+                for (uint32_t x = 8 * LEVEL_COLUMN; x < 8 * LEVEL_COLUMN + 48; ++x)
+                    hash = (hash ^ pixel(x, y)) * 0x100000001B3ull;
+            EXPECT_TRUE(pictures.insert(hash).second) << game.name << " level " << int(level);
+            emulation_destroy();
+        }
+    }
+}
+
+TEST_F(DemoCart, StarsOpenEachBonusLevelAndItsAchievements) {
+    struct Star {
+        uint8_t level;
+        uint8_t bonus;
+    };
+    const Star stars[] = {{5, 51}, {13, 54}, {21, 55}, {29, 52}, {37, 50}, {45, 53}};
+    uint32_t earlier = 0;
+    for (const Star star : stars) {
+        SCOPED_TRACE(testing::Message() << "level " << int(star.level));
+        start_level("quovels", star.level);
+        ASSERT_EQ(peek_byte(STAR_STATE), STAR_SHOWN);
+        ASSERT_TRUE(walk_to(0, peek_byte(STAR_X), peek_byte(STAR_Y),
+                            [] { return peek_byte(STAR_STATE) == STAR_TAKEN; }));
+        EXPECT_EQ(peek_byte(STAR_STATE), STAR_TAKEN);
+        press(SELECT);
+        // The bonus level keeps the number and sets the bonus byte, with sixteen gems.
+        ASSERT_TRUE(run_until([] { return in_mode(MODE_LEVEL); }));
+        EXPECT_EQ(peek_word(FIRST.address[RAM_LEVEL]), star.level);
+        EXPECT_EQ(peek_word(FIRST.address[RAM_BONUS]), star.bonus);
+        uint32_t gems = 0;
+        for (uint32_t g = 0; g < GEMS; ++g)
+            gems += peek_byte(GEM_ALIVE + g);
+        EXPECT_EQ(gems, 16u);
+        EXPECT_EQ(peek_byte(STAR_STATE), 0);
+        EXPECT_FALSE(unlocked(5) && earlier == 0);
+        ASSERT_TRUE(take_gems()); // the last gem finishes it
+        ASSERT_TRUE(run_until([&] {
+            return peek_word(FIRST.address[RAM_LEVEL]) == star.level + 1 && in_mode(MODE_LEVEL);
+        }));
+        EXPECT_EQ(peek_word(FIRST.address[RAM_BONUS]), 0);
+        EXPECT_TRUE(unlocked(5));
+        // Each bonus value adds its own progress bit.
+        EXPECT_NE(progress(6), earlier);
+        earlier = progress(6);
+        emulation_destroy();
+    }
+    EXPECT_TRUE(unlocked(6));
+}
+
+TEST_F(DemoCart, GemsReachTheScoreThresholdsWithinMinutesOfPlay) {
+    struct Case {
+        uint8_t level;
+        uint64_t frame_limit;
+    };
+    const uint32_t thresholds[] = {10000, 50000, 250000};
+    for (const Case c : {Case{1, 4 * 60 * 60}, Case{45, 60 * 60}}) {
+        SCOPED_TRACE(testing::Message() << "from level " << int(c.level));
+        start_level("quovels", c.level);
+        frame_count = 0;
+        uint32_t reached = 0;
+        while (reached < 3 && frame_count < c.frame_limit) {
+            ASSERT_TRUE(run_until([] { return in_mode(MODE_LEVEL); }));
+            const uint8_t level = peek_byte(FIRST.address[RAM_LEVEL]);
+            ASSERT_LT(level, 49) << "the game ended first";
+            ASSERT_TRUE(take_gems()) << "level " << int(level);
+            while (reached < 3 && read_score() >= thresholds[reached])
+                ++reached;
+        }
+        EXPECT_EQ(reached, 3u) << read_score() << " after " << frame_count << " frames";
+        // The score drawn is the score the game layer reads.
+        ASSERT_TRUE(run_until([] { return in_mode(MODE_LEVEL); }));
+        frames(2);
+        char drawn[16];
+        std::snprintf(drawn, sizeof drawn, "%08u", read_score());
+        EXPECT_EQ(big_text(SCORE_ROW, SCORE_COLUMN, 8), drawn);
+        emulation_destroy();
+    }
 }
 
 } // namespace
