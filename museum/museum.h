@@ -100,7 +100,9 @@ public:
     void Start(FILE* file);
 
     // Audio thread: 1024 stereo frames of the queued sound, padded with the last frame written;
-    // the clock moves to the end of the sound handed out.
+    // the clock moves to the end of the sound handed out. With nothing queued and no sound to
+    // come (the thread has ended, or the file has no sound stream) the clock moves on by the
+    // block's length.
     void PullAudio(int16_t* out);
     // Audio thread: frees the head sound packet; the new head or null.
     VideoAudioPacket* PopAudioPacket();
@@ -139,6 +141,7 @@ private:
     uint32_t m_frameCount = 0;
     std::vector<SubtitleTrack> m_tracks;
     std::atomic<double> m_clock{0.0};
+    std::atomic<bool> m_soundStream{true}; // until the streams are known
 };
 
 // Opens extra/<file name> under the working directory and, when a subtitle pattern is given

@@ -140,9 +140,10 @@ bool ReadHeaders(Decoder& d, FILE* file, const std::atomic<bool>& stop) {
     return true;
 }
 
-// The stream's limits, then the decoders. False on an error.
+// The stream's limits, then the decoders. False on an error; a file without a picture stream
+// has nothing to show and is refused too (a sound stream is only taken after one).
 bool SetUpDecoders(Decoder& d) {
-    bool ok = true;
+    bool ok = d.haveTheora;
     if (d.haveTheora) {
         const th_info& info = d.theoraInfo;
         // The frame size counts, not the picture size: a 1920x1080 picture is in a 1920x1088
@@ -301,12 +302,11 @@ void VideoPlayer::DecodeThread(FILE* file) {
     m_finished.store(false);
     {
         Decoder d;
-        bool ok = IdentifyStreams(d, file, m_stop) && ReadHeaders(d, file, m_stop);
-        ok = ok && (m_stop.load() || SetUpDecoders(d));
+        bool ok = IdentifyStreams(d, file, m_stop) && ReadHeaders(d, file, m_stop) &&
+                  !m_stop.load() && SetUpDecoders(d);
+        if (ok) m_soundStream.store(d.haveVorbis);
         const double rate =
-            d.haveTheora && d.theoraInfo.fps_denominator != 0
-                ? double(d.theoraInfo.fps_numerator) / double(d.theoraInfo.fps_denominator)
-                : 1.0;
+            ok ? double(d.theoraInfo.fps_numerator) / double(d.theoraInfo.fps_denominator) : 1.0;
         uint64_t pictureIndex = 0;
         uint64_t decodedFrames = 0;
         bool endSeen = false;
@@ -315,7 +315,7 @@ void VideoPlayer::DecodeThread(FILE* file) {
                 m_finished.store(true);
                 break;
             }
-            bool needData = !d.haveTheora;
+            bool needData = false;
             bool produced = false;
             // Sound: every packet read so far.
             while (d.haveVorbis) {
@@ -341,28 +341,32 @@ void VideoPlayer::DecodeThread(FILE* file) {
             }
             if (!ok) break;
             // Picture: one packet a pass.
-            if (d.haveTheora) {
-                if (ogg_stream_packetout(&d.theoraStream, &d.packet) != 1) {
-                    needData = true;
-                } else {
-                    const int result = th_decode_packetin(d.decoder, &d.packet, nullptr);
-                    th_ycbcr_buffer planes;
-                    if ((result == 0 || result == TH_DUPFRAME) &&
-                        th_decode_ycbcr_out(d.decoder, planes) == 0) {
-                        std::unique_ptr<VideoFrame> frame = BuildPicture(planes, d.theoraInfo);
-                        if (!frame) {
-                            ok = false;
-                            break;
-                        }
-                        frame->pts = double(pictureIndex) / rate;
-                        frame->duration = 1.0 / rate;
-                        AppendPicture(std::move(frame));
-                        ++pictureIndex;
-                        produced = true;
+            if (ogg_stream_packetout(&d.theoraStream, &d.packet) != 1) {
+                needData = true;
+            } else {
+                const int result = th_decode_packetin(d.decoder, &d.packet, nullptr);
+                th_ycbcr_buffer planes;
+                if ((result == 0 || result == TH_DUPFRAME) &&
+                    th_decode_ycbcr_out(d.decoder, planes) == 0) {
+                    std::unique_ptr<VideoFrame> frame = BuildPicture(planes, d.theoraInfo);
+                    if (!frame) {
+                        ok = false;
+                        break;
                     }
+                    frame->pts = double(pictureIndex) / rate;
+                    frame->duration = 1.0 / rate;
+                    AppendPicture(std::move(frame));
+                    ++pictureIndex;
+                    produced = true;
                 }
             }
-            if (needData) {
+            if (needData && d.NextPage()) {
+                // Pages left in the sync state by the header stage come before any read: the
+                // end of a short file may already be there.
+                do
+                    d.QueuePage();
+                while (d.NextPage());
+            } else if (needData) {
                 WaitForRoom(false);
                 if (m_stop.load()) break;
                 const int read = ReadChunk(file, &d.sync);
@@ -424,7 +428,13 @@ void VideoPlayer::PullAudio(int16_t* out) {
         out[n * 2] = left;
         out[n * 2 + 1] = right;
     }
-    if (t >= 0.0) m_clock.store(t);
+    if (t >= 0.0) {
+        m_clock.store(t);
+    } else if (m_ended.load() || !m_soundStream.load()) {
+        // No sound is to come: the clock runs on at the sound's pace, so the pictures after the
+        // end of the sound (or of a file without sound) play out.
+        m_clock.store(m_clock.load() + double(kVideoPullFrames) / kVideoSoundRate);
+    }
 }
 
 const VideoFrame* VideoPlayer::CurrentPicture() {
