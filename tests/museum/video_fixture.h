@@ -6,12 +6,42 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "museum/museum.h"
+
+// Runs a test in a fresh working directory whose extra/ folder gets the files written.
+class ExtraFolder final {
+public:
+    ExtraFolder() {
+        m_old = std::filesystem::current_path();
+        m_root =
+            std::filesystem::temp_directory_path() / ("hd_museum_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_root / "extra");
+        std::filesystem::current_path(m_root);
+    }
+    ~ExtraFolder() {
+        std::filesystem::current_path(m_old);
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+    ExtraFolder(const ExtraFolder&) = delete;
+    ExtraFolder& operator=(const ExtraFolder&) = delete;
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(m_root / "extra" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+private:
+    std::filesystem::path m_old;
+    std::filesystem::path m_root;
+};
 
 inline std::string FixturePath(const std::string& name) {
     return std::string(HD_VIDEO_FIXTURES) + "/" + name;

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "museum/museum.h"
-#include "tests/audio/ogg_fixture.h"
 #include "tests/museum/video_fixture.h"
 #include "tools/vorbis_encode/vorbis_encode.h"
 
@@ -263,7 +262,7 @@ TEST(VideoPlayer, SoundWithoutPictureStreamIsRefused) {
 }
 
 TEST(OpenVideo, OpensTheExtraFolderWithItsSubtitles) {
-    ScratchFolder dir;
+    ExtraFolder dir;
     dir.Write("clip.ogv", ReadBytes(FixturePath("layout.ogv")));
     const std::string srt = "1\n00:00:00,000 --> 00:00:01,000\nHallo\n";
     dir.Write("clip.de.srt", std::vector<uint8_t>(srt.begin(), srt.end()));

@@ -49,9 +49,9 @@ bool Write(const Fixture& fixture, const std::string& outFolder, std::string& er
     int written = 0;
     for (int i = 0; i <= fixture.pictures; ++i) {
         // The sound up to the end of picture i, all of it after the last one.
-        const int until = i == fixture.pictures ? frames
-                                                : std::min(frames, int((i + 1) * seconds *
-                                                                       double(f.soundRate)));
+        const int until = i == fixture.pictures
+                              ? frames
+                              : std::min(frames, int((i + 1) * seconds * double(f.soundRate)));
         if (f.soundChannels > 0 && until > written) {
             std::vector<std::vector<float>> planes(size_t(f.soundChannels),
                                                    std::vector<float>(size_t(until - written)));
@@ -142,8 +142,7 @@ bool MakeVideoFixtures(const std::string& outFolder, std::string& error) {
              for (size_t i = 0; i < 4; ++i)
                  h.at(kHeaderRateDenominator + i) = 0;
          })},
-        {"outside_region.ogv",
-         Patched([](std::vector<uint8_t>& h) { h.at(kHeaderPictureX) = 8; })},
+        {"outside_region.ogv", Patched([](std::vector<uint8_t>& h) { h.at(kHeaderPictureX) = 8; })},
     };
     for (const Fixture& fixture : fixtures) {
         if (!Write(fixture, outFolder, error)) {

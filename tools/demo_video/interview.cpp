@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "tools/demo/demo.h"
-#include "tools/demo/raster.h"
 #include "tools/demo_video/demo_video.h"
 
 namespace {

@@ -138,7 +138,8 @@ YCbCrPicture OgvWriter::NewPicture() const {
     YCbCrPicture p;
     p.width = f.frameWidth;
     p.height = f.frameHeight;
-    const size_t chroma = size_t(f.frameWidth / 2) * (f.chroma422 ? f.frameHeight : f.frameHeight / 2);
+    const size_t chroma =
+        size_t(f.frameWidth / 2) * (f.chroma422 ? f.frameHeight : f.frameHeight / 2);
     p.y.assign(size_t(f.frameWidth) * f.frameHeight, 16);
     p.cb.assign(chroma, 128);
     p.cr.assign(chroma, 128);
