@@ -153,7 +153,8 @@ std::unique_ptr<VideoPlayer> OpenVideo(const std::string& fileName, const char* 
 // The video's sound for the audio thread
 
 // The player whose sound the mixer takes and the playing flag, shared by the main thread (the
-// video widget) and the audio thread (the mixer).
+// video widget) and the audio thread (the mixer). A rewind: Attach(nullptr), destroy the player,
+// OpenVideo again, Attach the new one.
 class VideoSoundGate final {
 public:
     // Audio thread: one block from the attached player while it plays; false, `out`

@@ -110,6 +110,9 @@ TEST(VideoPlayer, SoundFirstFilePlaysItsPicturesSilently) {
     EXPECT_EQ(10u, played.pts.size());
     EXPECT_TRUE(played.silent);
     EXPECT_TRUE(player->Finished());
+    // The thread ended by itself: a stop joins it at once and the player stays ended.
+    player->Start(nullptr);
+    EXPECT_TRUE(player->Ended());
 }
 
 // Frames (not pictures) over 1920x1080 and streams the player cannot show are refused:
