@@ -1,7 +1,7 @@
 #pragma once
 
 // Museum, videos and credits: the Ogg Theora video player with its decode thread, the subtitle
-// tracks, and the hand-over of the video's sound to the audio thread.
+// tracks, and the video's sound as the mixer's stream.
 
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "audio/audio.h"
 
 // ---------------------------------------------------------------------------------------------
 // Subtitles
@@ -150,26 +152,29 @@ private:
 std::unique_ptr<VideoPlayer> OpenVideo(const std::string& fileName, const char* subtitlePattern);
 
 // ---------------------------------------------------------------------------------------------
-// The video's sound for the audio thread
+// The video's sound for the mixer
 
-// The player whose sound the mixer takes and the playing flag, shared by the main thread (the
-// video widget) and the audio thread (the mixer). A rewind: Attach(nullptr), destroy the player,
-// OpenVideo again, Attach the new one.
-class VideoSoundGate final {
+// The player the video widget shows, as the mixer's video stream: the mixer pulls its sound
+// while the playing flag is set. The player is replaced only while the stream is out of the
+// mixer, so a pull under way never meets a player being destroyed.
+class VideoSound final : public AudioStream {
 public:
-    // Audio thread: one block from the attached player while it plays; false, `out`
-    // untouched, otherwise.
-    bool Pull(int16_t* out);
-    // Main thread: the player to pull from (null for none). Clears the playing flag and waits
-    // until no pull is under way, so the player attached before may be destroyed after it.
-    void Attach(VideoPlayer* player);
+    VideoSound() = default;
+    ~VideoSound() override;
+    VideoSound(const VideoSound&) = delete;
+    VideoSound& operator=(const VideoSound&) = delete;
+
+    bool IsPlaying() override { return m_playing.load(); }
+    void Pull(int16_t* frames) override;
+
+    // Main thread: clears the playing flag, takes the stream out of the mixer (waiting for a
+    // pull under way), destroys the player it had and hands the stream back with `player`
+    // (none for null). A rewind is Replace(nullptr), then Replace(OpenVideo(...)).
+    void Replace(std::unique_ptr<VideoPlayer> player);
+    VideoPlayer* Player() const { return m_player.get(); }
     void SetPlaying(bool playing) { m_playing.store(playing); }
-    bool IsPlaying() const { return m_playing.load(); }
 
 private:
-    std::atomic<VideoPlayer*> m_player{nullptr};
+    std::unique_ptr<VideoPlayer> m_player;
     std::atomic<bool> m_playing{false};
-    std::atomic<uint32_t> m_pulls{0};
 };
-
-extern VideoSoundGate g_videoSound;

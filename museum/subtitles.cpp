@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/app.h"
 #include "museum/museum.h"
+#include "store/store.h"
 
 namespace {
 
