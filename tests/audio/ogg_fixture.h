@@ -1,18 +1,15 @@
 #pragma once
 
-// Tiny Ogg Vorbis files made in memory, and a scratch working directory whose extra/ folder
-// the data-file loader reads.
+// Tiny Ogg Vorbis files made in memory (ScratchFolder, in the shared support header, gives the
+// working directory whose extra/ folder the data-file loader reads).
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "tests/support/support.h"
 #include "tools/vorbis_encode/vorbis_encode.h"
 
 // A sine of `frames` frames per channel at the given rate, encoded as Ogg Vorbis, with
@@ -27,32 +24,3 @@ inline std::vector<uint8_t> MakeOgg(int channels, long rate, int frames, float a
     const std::vector<std::vector<float>> planes(static_cast<size_t>(std::max(channels, 0)), tone);
     return EncodeVorbis(planes, rate, 0.1f, 1, comments);
 }
-
-// Runs a test in a fresh working directory; files go under its extra/ folder.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        char pattern[] = "/tmp/hd-audio-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_dir = made != nullptr ? made : "/tmp";
-        m_old = std::filesystem::current_path();
-        std::filesystem::current_path(m_dir);
-    }
-    ~ScratchFolder() {
-        std::filesystem::current_path(m_old);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-    // name uses '/' separators below extra/.
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        const std::filesystem::path path = std::filesystem::path(m_dir) / "extra" / name;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-
-private:
-    std::string m_dir;
-    std::filesystem::path m_old;
-};

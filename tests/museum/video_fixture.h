@@ -6,59 +6,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "museum/museum.h"
-
-// Runs a test in a fresh working directory whose extra/ folder gets the files written.
-class ExtraFolder final {
-public:
-    ExtraFolder() {
-        m_old = std::filesystem::current_path();
-        m_root =
-            std::filesystem::temp_directory_path() / ("hd_museum_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_root / "extra");
-        std::filesystem::current_path(m_root);
-    }
-    ~ExtraFolder() {
-        std::filesystem::current_path(m_old);
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
-    ExtraFolder(const ExtraFolder&) = delete;
-    ExtraFolder& operator=(const ExtraFolder&) = delete;
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        std::ofstream(m_root / "extra" / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-
-private:
-    std::filesystem::path m_old;
-    std::filesystem::path m_root;
-};
+#include "tests/support/support.h"
 
 inline std::string FixturePath(const std::string& name) {
     return std::string(HD_VIDEO_FIXTURES) + "/" + name;
 }
 inline std::string DemoVideoPath() {
     return std::string(HD_BUILD_DIR) + "/extra/interview.ogv";
-}
-
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t chunk[4096];
-        for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), f)) > 0;)
-            bytes.insert(bytes.end(), chunk, chunk + n);
-        std::fclose(f);
-    }
-    return bytes;
 }
 
 // An unnamed file holding `bytes`, positioned at its start.

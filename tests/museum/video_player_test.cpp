@@ -41,7 +41,7 @@ const uint8_t* PageBody(const std::vector<uint8_t>& file, size_t at, size_t* nex
 } // namespace
 
 TEST(VideoPlayer, DemoVideoIsTheoraFirstThenStereoVorbis) {
-    const std::vector<uint8_t> file = ReadBytes(DemoVideoPath());
+    const std::vector<uint8_t> file = ReadFileBytes(DemoVideoPath());
     size_t second = 0, third = 0;
     const uint8_t* theora = PageBody(file, 0, &second);
     ASSERT_NE(nullptr, theora);
@@ -220,7 +220,7 @@ TEST(VideoPlayer, MonoSoundPlaysAsSilenceInTime) {
 // Cut short anywhere, noise, noise after a good start, bytes changed in a good file: the thread
 // ends, nothing out of the ordinary is shown, and noise shows nothing at all.
 TEST(VideoPlayer, DamagedFilesEndCleanly) {
-    const std::vector<uint8_t> whole = ReadBytes(FixturePath("layout.ogv"));
+    const std::vector<uint8_t> whole = ReadFileBytes(FixturePath("layout.ogv"));
     ASSERT_GT(whole.size(), 4000u);
     uint32_t state = 12345;
     auto next = [&state] { return uint8_t((state = state * 1103515245u + 12345u) >> 16); };
@@ -265,8 +265,8 @@ TEST(VideoPlayer, SoundWithoutPictureStreamIsRefused) {
 }
 
 TEST(OpenVideo, OpensTheExtraFolderWithItsSubtitles) {
-    ExtraFolder dir;
-    dir.Write("clip.ogv", ReadBytes(FixturePath("layout.ogv")));
+    ScratchFolder dir;
+    dir.Write("clip.ogv", ReadFileBytes(FixturePath("layout.ogv")));
     const std::string srt = "1\n00:00:00,000 --> 00:00:01,000\nHallo\n";
     dir.Write("clip.de.srt", std::vector<uint8_t>(srt.begin(), srt.end()));
     dir.Write("clip.fr.srt", {});
