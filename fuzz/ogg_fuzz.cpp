@@ -14,11 +14,10 @@
 #include <string>
 #include <vector>
 
-#include <vorbis/vorbisenc.h>
-
 #include "audio/audio.h"
 #include "fuzz/fuzz.h"
 #include "store/store.h"
+#include "tools/vorbis_encode/vorbis_encode.h"
 
 // The decoder is compiled here with the fuzzing instrumentation, in place of the shared
 // library's copy the mixer uses otherwise.
@@ -26,73 +25,17 @@
 
 namespace {
 
-void AppendPage(std::vector<uint8_t>& out, const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-}
-
 // A chirp of `frames` frames, encoded at the lowest quality.
 std::vector<uint8_t> Encode(int channels, int rate, int frames, int serial) {
-    std::vector<uint8_t> out;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, channels, rate, -0.1f) != 0) {
-        vorbis_info_clear(&vi);
-        return out;
+    std::vector<std::vector<float>> planes(static_cast<size_t>(channels),
+                                           std::vector<float>(static_cast<size_t>(frames)));
+    for (int i = 0; i < frames; ++i) {
+        const float t = float(i) / float(rate);
+        const float s = 0.4f * __builtin_sinf(6.2831853f * (440.0f + 2000.0f * t) * t);
+        for (int c = 0; c < channels; ++c)
+            planes[static_cast<size_t>(c)][static_cast<size_t>(i)] = c == 0 ? s : -s;
     }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, serial);
-    ogg_packet header, comment, code;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comment);
-    ogg_stream_packetin(&os, &code);
-    ogg_page page;
-    while (ogg_stream_flush(&os, &page) != 0)
-        AppendPage(out, page);
-
-    int done = 0;
-    bool eos = false;
-    while (!eos) {
-        const int n = frames - done < 1024 ? frames - done : 1024;
-        if (n <= 0) {
-            vorbis_analysis_wrote(&vd, 0);
-        } else {
-            float** buffer = vorbis_analysis_buffer(&vd, n);
-            for (int i = 0; i < n; ++i) {
-                const float t = float(done + i) / float(rate);
-                const float s = 0.4f * __builtin_sinf(6.2831853f * (440.0f + 2000.0f * t) * t);
-                for (int c = 0; c < channels; ++c)
-                    buffer[c][i] = c == 0 ? s : -s;
-            }
-            vorbis_analysis_wrote(&vd, n);
-            done += n;
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page) != 0) {
-                    AppendPage(out, page);
-                    if (ogg_page_eos(&page)) eos = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
+    return EncodeVorbis(planes, rate, -0.1f, serial);
 }
 
 std::vector<StartInput> MakeStartInputs() {

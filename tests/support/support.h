@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -63,3 +65,36 @@ inline void ResetOptions() {
     g_chosenLanguage = -1;
     g_detectedLanguage = -1;
 }
+
+// Runs a test in a fresh working directory; files go under its extra/ folder.
+class ScratchFolder final {
+public:
+    ScratchFolder() {
+        char pattern[] = "/tmp/hd-test-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) return;
+        m_dir = pattern;
+        m_old = std::filesystem::current_path();
+        std::filesystem::current_path(m_dir);
+    }
+    ~ScratchFolder() {
+        if (m_dir.empty()) return;
+        std::filesystem::current_path(m_old);
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    // name uses '/' separators below extra/.
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        if (m_dir.empty()) return;
+        const std::filesystem::path path = std::filesystem::path(m_dir) / "extra" / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+
+private:
+    std::string m_dir;
+    std::filesystem::path m_old;
+};

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Drawing into RGBA pictures with text, shared with the video maker.
+#include "tools/demo/raster.h"
+
 // The code points every demo font holds: printable ASCII, Latin-1 and the typographic marks the
 // translated texts use. Ascending.
 const std::vector<uint32_t>& DemoFontCodePoints();

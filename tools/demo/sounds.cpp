@@ -2,9 +2,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <vorbis/vorbisenc.h>
-
 #include "tools/demo/demo.h"
+#include "tools/vorbis_encode/vorbis_encode.h"
 
 namespace {
 
@@ -140,74 +139,6 @@ bool Synthesise(const std::vector<std::string>& w, Stereo& out, std::string& err
     return true;
 }
 
-void AppendPage(std::vector<uint8_t>& out, const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-}
-
-bool EncodeVorbis(const Stereo& s, int serial, std::vector<uint8_t>& out, std::string& error) {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 2, kRate, 0.0f) != 0) {
-        vorbis_info_clear(&vi);
-        error = "the Vorbis encoder refuses 48 kHz stereo";
-        return false;
-    }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, serial); // a fixed serial keeps the output the same on every build
-
-    ogg_packet header, comment, code;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comment);
-    ogg_stream_packetin(&os, &code);
-    ogg_page page;
-    while (ogg_stream_flush(&os, &page) != 0)
-        AppendPage(out, page);
-
-    const size_t chunk = 1024;
-    size_t pos = 0;
-    bool eos = false;
-    while (!eos) {
-        size_t n = std::min(chunk, s.left.size() - pos);
-        if (n == 0) {
-            vorbis_analysis_wrote(&vd, 0);
-        } else {
-            float** buffer = vorbis_analysis_buffer(&vd, int(n));
-            for (size_t i = 0; i < n; ++i) {
-                buffer[0][i] = s.left[pos + i];
-                buffer[1][i] = s.right[pos + i];
-            }
-            vorbis_analysis_wrote(&vd, int(n));
-            pos += n;
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page) != 0) {
-                    AppendPage(out, page);
-                    if (ogg_page_eos(&page)) eos = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return true;
-}
-
 } // namespace
 
 bool MakeDemoSounds(const std::string& description, const std::string& outRoot,
@@ -224,9 +155,15 @@ bool MakeDemoSounds(const std::string& description, const std::string& outRoot,
             return false;
         }
         Stereo sound;
-        std::vector<uint8_t> bytes;
-        if (!Synthesise(w, sound, error) || !EncodeVorbis(sound, serial++, bytes, error)) {
+        if (!Synthesise(w, sound, error)) {
             error = where + error;
+            return false;
+        }
+        // A fixed serial keeps the output the same on every build.
+        const std::vector<uint8_t> bytes =
+            EncodeVorbis({sound.left, sound.right}, kRate, 0.0f, serial++);
+        if (bytes.empty()) {
+            error = where + "the Vorbis encoder refuses 48 kHz stereo";
             return false;
         }
         if (!WriteFile(outRoot + "/" + w[0], bytes, error)) return false;

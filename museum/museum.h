@@ -1,0 +1,180 @@
+#pragma once
+
+// Museum, videos and credits: the Ogg Theora video player with its decode thread, the subtitle
+// tracks, and the video's sound as the mixer's stream.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio.h"
+
+// ---------------------------------------------------------------------------------------------
+// Subtitles
+
+struct SubtitleEntry {
+    float start = 0.0f; // seconds
+    float end = 0.0f;
+    std::string text; // UTF-8 as read; lines joined by "\n"
+};
+
+struct SubtitleTrack {
+    uint32_t language = 0;              // 0 English, 1 French, 2 Italian, 3 German, 4 Spanish
+    std::vector<SubtitleEntry> entries; // file order
+};
+
+constexpr uint32_t kSubtitleLanguages = 5;
+
+// The code of a language in subtitle file names ("en", "fr", "it", "de", "es"); "" past 4.
+const char* SubtitleLanguageCode(uint32_t language);
+
+// One line from `pos`: its text up to the first CR, LF or NUL byte or `end`, then its line
+// break (CR LF, LF CR, CR or LF). The bytes consumed; 0 at a NUL byte or at `end`.
+size_t ReadSrtLine(const uint8_t* pos, const uint8_t* end, std::string& text);
+
+// One cue from `pos`: the bytes consumed, 0 at the end of the text. A line that is not the
+// expected cue number is consumed alone; a cue whose time line is malformed gives only its
+// number line (its number counts). `entry` holds the cue when the whole cue was read.
+size_t ParseSrtEntry(const uint8_t* pos, const uint8_t* end, int64_t& expected,
+                     SubtitleEntry& entry);
+
+// The cues of one SubRip file held in memory (a UTF-8 byte-order mark is skipped); cues without
+// text are left out.
+SubtitleTrack ParseSubtitleTrack(uint32_t language, const uint8_t* data, size_t size);
+
+// One track per language whose file (the pattern filled with the language code, looked up in
+// the extra folder, then the archive) has bytes.
+std::vector<SubtitleTrack> LoadSubtitleTracks(const std::string& pattern);
+
+// The text of the first track of `language` whose cue covers t (start <= t < end); the cues
+// are taken to be in ascending order of their ends. "" when none covers it.
+std::string FindSubtitle(const std::vector<SubtitleTrack>& tracks, uint32_t language, float t);
+
+// ---------------------------------------------------------------------------------------------
+// Video player
+
+constexpr uint32_t kVideoSoundRate = 48000; // the clock counts this many frames a second
+constexpr uint32_t kVideoPullFrames = 1024;
+constexpr uint32_t kVideoQueuedPictures = 60; // the decode thread waits while this many wait
+// The decode thread waits while more sound than this is queued: a file whose pictures stop
+// (or never start) must not be decoded whole into memory.
+constexpr uint32_t kVideoQueuedSoundFrames = 4 * kVideoSoundRate;
+constexpr uint32_t kVideoMaxFrameWidth = 1920;
+constexpr uint32_t kVideoMaxFrameHeight = 1080;
+
+// One block of decoded sound.
+struct VideoAudioPacket {
+    uint32_t start = 0; // milliseconds: sample frames decoded before it x 1000 / 48000
+    uint32_t channels = 0;
+    uint32_t rate = 0; // stored, not used for timing
+    uint32_t frames = 0;
+    uint32_t consumed = 0;            // frames already pulled
+    std::unique_ptr<float[]> samples; // frames x channels, interleaved
+};
+
+// One decoded picture: `height` rows of `width` luma bytes, then height / 2 rows each holding
+// width / 2 Cb bytes and width / 2 Cr bytes of one chroma row; rows bottom first.
+struct VideoFrame {
+    double pts = 0.0; // picture index / frame rate
+    double duration = 0.0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::unique_ptr<uint8_t[]> pixels; // width x height x 3 / 2 bytes
+};
+
+class VideoPlayer final {
+public:
+    // Takes the file (null: a player that has ended at once) and starts decoding it.
+    explicit VideoPlayer(FILE* file, std::vector<SubtitleTrack> tracks = {});
+    ~VideoPlayer();
+    VideoPlayer(const VideoPlayer&) = delete;
+    VideoPlayer& operator=(const VideoPlayer&) = delete;
+
+    // Stops and joins the decode thread, then decodes `file` on a new one; null only stops.
+    void Start(FILE* file);
+
+    // Audio thread: 1024 stereo frames of the queued sound, padded with the last frame written;
+    // the clock moves to the end of the sound handed out. With nothing queued and no sound to
+    // come (the thread has ended, or the file has no sound stream) the clock moves on by the
+    // block's length.
+    void PullAudio(int16_t* out);
+    // Audio thread: frees the head sound packet; the new head or null.
+    VideoAudioPacket* PopAudioPacket();
+
+    // Main thread: drops the queued pictures that end before the clock and returns the head
+    // picture left (null when none); it stays valid until the next call.
+    const VideoFrame* CurrentPicture();
+    uint32_t FrameCount();
+    // Sample frames queued and not yet freed.
+    uint32_t QueuedSoundFrames();
+
+    double Clock() const { return m_clock.load(); }
+    // The decode thread has ended, or there was nothing to decode.
+    bool Ended() const { return m_ended.load(); }
+    // The decode thread reached the end of the file.
+    bool Finished() const { return m_finished.load(); }
+    const std::vector<SubtitleTrack>& Tracks() const { return m_tracks; }
+
+private:
+    void DecodeThread(FILE* file);
+    void AppendSound(std::unique_ptr<VideoAudioPacket> packet);
+    void AppendPicture(std::unique_ptr<VideoFrame> frame);
+    // Sleeps in steps of 100 ms while the picture queue (or the sound queue) is full, until a
+    // stop.
+    void WaitForRoom(bool pictures);
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_finished{false};
+    std::mutex m_lock; // guards both queues and the counts
+    std::condition_variable m_wake;
+    std::deque<std::unique_ptr<VideoAudioPacket>> m_sound;
+    uint32_t m_soundFrames = 0;
+    std::deque<std::unique_ptr<VideoFrame>> m_pictures;
+    uint32_t m_frameCount = 0;
+    std::vector<SubtitleTrack> m_tracks;
+    std::atomic<double> m_clock{0.0};
+    std::atomic<bool> m_soundStream{true}; // until the streams are known
+};
+
+// Opens extra/<file name> under the working directory and, when a subtitle pattern is given
+// (one "%s" for the language code), its subtitle tracks. Never null: a file that does not open
+// gives a player that has ended, without tracks.
+std::unique_ptr<VideoPlayer> OpenVideo(const std::string& fileName, const char* subtitlePattern);
+
+// ---------------------------------------------------------------------------------------------
+// The video's sound for the mixer
+
+// The player the video widget shows, as the mixer's video stream: the mixer pulls its sound
+// while the playing flag is set. The player is replaced only while the stream is out of the
+// mixer, so a pull under way never meets a player being destroyed.
+class VideoSound final : public AudioStream {
+public:
+    VideoSound() = default;
+    ~VideoSound() override;
+    VideoSound(const VideoSound&) = delete;
+    VideoSound& operator=(const VideoSound&) = delete;
+
+    bool IsPlaying() override { return m_playing.load(); }
+    void Pull(int16_t* frames) override;
+
+    // Main thread: clears the playing flag, takes the stream out of the mixer (waiting for a
+    // pull under way), destroys the player it had and hands the stream back with `player`
+    // (none for null). A rewind is Replace(nullptr), then Replace(OpenVideo(...)).
+    void Replace(std::unique_ptr<VideoPlayer> player);
+    VideoPlayer* Player() const { return m_player.get(); }
+    void SetPlaying(bool playing) { m_playing.store(playing); }
+
+private:
+    std::unique_ptr<VideoPlayer> m_player;
+    std::atomic<bool> m_playing{false};
+};

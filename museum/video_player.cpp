@@ -1,0 +1,470 @@
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <new>
+
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
+#include <vorbis/codec.h>
+
+#include "museum/museum.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr size_t kChunkBytes = 4096;
+constexpr auto kThrottleStep = std::chrono::milliseconds(100);
+
+// Everything the decode thread holds, released in one place.
+struct Decoder {
+    ogg_sync_state sync;
+    ogg_page page;
+    ogg_packet packet;
+    ogg_stream_state theoraStream;
+    ogg_stream_state vorbisStream;
+    bool haveTheora = false;
+    bool haveVorbis = false;
+    int theoraHeaders = 0;
+    int vorbisHeaders = 0;
+    th_info theoraInfo;
+    th_comment theoraComment;
+    th_setup_info* setup = nullptr;
+    th_dec_ctx* decoder = nullptr;
+    vorbis_info vorbisInfo;
+    vorbis_comment vorbisComment;
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    bool dspReady = false;
+    bool blockReady = false;
+
+    Decoder() {
+        ogg_sync_init(&sync);
+        th_info_init(&theoraInfo);
+        th_comment_init(&theoraComment);
+        vorbis_info_init(&vorbisInfo);
+        vorbis_comment_init(&vorbisComment);
+    }
+    ~Decoder() {
+        if (decoder != nullptr) th_decode_free(decoder);
+        if (setup != nullptr) th_setup_free(setup);
+        th_info_clear(&theoraInfo);
+        th_comment_clear(&theoraComment);
+        if (blockReady) vorbis_block_clear(&block);
+        if (dspReady) vorbis_dsp_clear(&dsp);
+        vorbis_comment_clear(&vorbisComment);
+        vorbis_info_clear(&vorbisInfo);
+        if (haveTheora) ogg_stream_clear(&theoraStream);
+        if (haveVorbis) ogg_stream_clear(&vorbisStream);
+        ogg_sync_clear(&sync);
+    }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // Hands the current page to the streams found so far (each takes only its own serial).
+    void QueuePage() {
+        if (haveTheora) ogg_stream_pagein(&theoraStream, &page);
+        if (haveVorbis) ogg_stream_pagein(&vorbisStream, &page);
+    }
+    bool NextPage() { return ogg_sync_pageout(&sync, &page) == 1; }
+};
+
+// Up to 4096 bytes of the file into the sync buffer: 1 when bytes were read, 0 at the end of
+// the file, -1 when the sync layer refuses the buffer.
+int ReadChunk(FILE* file, ogg_sync_state* sync) {
+    char* buffer = ogg_sync_buffer(sync, kChunkBytes);
+    if (buffer == nullptr) return -1;
+    const size_t got = fread(buffer, 1, kChunkBytes, file);
+    if (ogg_sync_wrote(sync, static_cast<long>(got)) != 0) return -1;
+    return got < 1 ? 0 : 1;
+}
+
+// Finds the Theora stream and the Vorbis stream among the beginning-of-stream pages; the
+// Theora one must come first. False on an error (end of file included).
+bool IdentifyStreams(Decoder& d, FILE* file, const std::atomic<bool>& stop) {
+    while (!stop.load()) {
+        if (ReadChunk(file, &d.sync) < 1) return false;
+        while (d.NextPage()) {
+            if (ogg_page_bos(&d.page) == 0) {
+                d.QueuePage();
+                return true;
+            }
+            ogg_stream_state probe;
+            ogg_stream_init(&probe, ogg_page_serialno(&d.page));
+            ogg_stream_pagein(&probe, &d.page);
+            const bool gotPacket = ogg_stream_packetout(&probe, &d.packet) == 1;
+            if (gotPacket && !d.haveTheora &&
+                th_decode_headerin(&d.theoraInfo, &d.theoraComment, &d.setup, &d.packet) >= 0) {
+                d.theoraStream = probe; // the stream takes over the probe's buffers
+                d.haveTheora = true;
+                d.theoraHeaders = 1;
+            } else if (gotPacket && d.haveTheora && !d.haveVorbis &&
+                       vorbis_synthesis_headerin(&d.vorbisInfo, &d.vorbisComment, &d.packet) >= 0) {
+                d.vorbisStream = probe;
+                d.haveVorbis = true;
+                d.vorbisHeaders = 1;
+            } else {
+                ogg_stream_clear(&probe);
+            }
+        }
+    }
+    return true;
+}
+
+// The remaining two header packets of each stream. False on an error.
+bool ReadHeaders(Decoder& d, FILE* file, const std::atomic<bool>& stop) {
+    while (((d.haveTheora && d.theoraHeaders < 3) || (d.haveVorbis && d.vorbisHeaders < 3)) &&
+           !stop.load()) {
+        // A gap in the sequence (-1) stops taking packets for this pass.
+        while (d.haveTheora && d.theoraHeaders < 3 &&
+               ogg_stream_packetout(&d.theoraStream, &d.packet) == 1) {
+            // 0 is the first picture packet, below 0 a header that does not decode.
+            if (th_decode_headerin(&d.theoraInfo, &d.theoraComment, &d.setup, &d.packet) <= 0) {
+                return false;
+            }
+            ++d.theoraHeaders;
+        }
+        while (d.haveVorbis && d.vorbisHeaders < 3 &&
+               ogg_stream_packetout(&d.vorbisStream, &d.packet) == 1) {
+            if (vorbis_synthesis_headerin(&d.vorbisInfo, &d.vorbisComment, &d.packet) != 0) {
+                return false;
+            }
+            ++d.vorbisHeaders;
+        }
+        if (d.NextPage()) {
+            d.QueuePage();
+        } else if (ReadChunk(file, &d.sync) < 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The stream's limits, then the decoders. False on an error; a file without a picture stream
+// has nothing to show and is refused too (a sound stream is only taken after one).
+bool SetUpDecoders(Decoder& d) {
+    bool ok = d.haveTheora;
+    if (d.haveTheora) {
+        const th_info& info = d.theoraInfo;
+        // The frame size counts, not the picture size: a 1920x1080 picture is in a 1920x1088
+        // frame. The picture must lie inside the frame and both rate terms be non-zero.
+        ok = info.frame_width <= kVideoMaxFrameWidth && info.frame_height <= kVideoMaxFrameHeight &&
+             info.colorspace <= TH_CS_ITU_REC_470BG && info.pixel_fmt == TH_PF_420 &&
+             info.pic_width > 0 && info.pic_height > 0 && info.pic_width <= info.frame_width &&
+             info.pic_height <= info.frame_height &&
+             info.pic_x <= info.frame_width - info.pic_width &&
+             info.pic_y <= info.frame_height - info.pic_height && info.fps_numerator != 0 &&
+             info.fps_denominator != 0;
+        if (ok && d.setup != nullptr) d.decoder = th_decode_alloc(&d.theoraInfo, d.setup);
+        ok = ok && d.decoder != nullptr;
+        if (ok) {
+            int level = 0;
+            th_decode_ctl(d.decoder, TH_DECCTL_SET_PPLEVEL, &level, sizeof(level));
+        }
+        if (d.setup != nullptr) {
+            th_setup_free(d.setup);
+            d.setup = nullptr;
+        }
+    }
+    if (ok && d.haveVorbis) {
+        ok = vorbis_synthesis_init(&d.dsp, &d.vorbisInfo) == 0;
+        d.dspReady = ok;
+        if (ok) d.blockReady = vorbis_block_init(&d.dsp, &d.block) == 0;
+        ok = d.blockReady;
+    }
+    return ok;
+}
+
+// The picture region of a decoded frame in the player's layout; null when it does not lie in
+// the planes or memory runs out.
+std::unique_ptr<VideoFrame> BuildPicture(const th_ycbcr_buffer planes, const th_info& info) {
+    const uint32_t w = info.pic_width, h = info.pic_height;
+    const uint32_t x = info.pic_x, y = info.pic_y;
+    const uint32_t cw = w / 2, ch = h / 2, cx = x / 2, cy = y / 2;
+    auto fits = [](const th_img_plane& p, uint32_t left, uint32_t width, uint32_t top,
+                   uint32_t height) {
+        return p.data != nullptr && p.width >= 0 && p.height >= 0 &&
+               left + width <= uint32_t(p.width) && top + height <= uint32_t(p.height);
+    };
+    if (!fits(planes[0], x, w, y, h) || !fits(planes[1], cx, cw, cy, ch) ||
+        !fits(planes[2], cx, cw, cy, ch)) {
+        return nullptr;
+    }
+    auto frame = std::unique_ptr<VideoFrame>(new (std::nothrow) VideoFrame);
+    if (!frame) return nullptr;
+    const size_t size = size_t(w) * h * 3 / 2;
+    frame->pixels.reset(new (std::nothrow) uint8_t[size]());
+    if (!frame->pixels) return nullptr;
+    frame->width = w;
+    frame->height = h;
+    uint8_t* out = frame->pixels.get();
+    // Rows bottom first: the canvas has y up.
+    for (uint32_t r = 0; r < h; ++r) {
+        const uint8_t* row = planes[0].data + ptrdiff_t(y + h - 1 - r) * planes[0].stride + x;
+        std::memcpy(out + size_t(r) * w, row, w);
+    }
+    uint8_t* chroma = out + size_t(w) * h;
+    for (uint32_t r = 0; r < ch; ++r) {
+        const uint32_t source = cy + ch - 1 - r;
+        const uint8_t* cb = planes[1].data + ptrdiff_t(source) * planes[1].stride + cx;
+        const uint8_t* cr = planes[2].data + ptrdiff_t(source) * planes[2].stride + cx;
+        std::memcpy(chroma + size_t(r) * w, cb, cw);
+        std::memcpy(chroma + size_t(r) * w + cw, cr, cw);
+    }
+    return frame;
+}
+
+// All the sound pending in the synthesis state as one packet; null when memory runs out.
+std::unique_ptr<VideoAudioPacket> BuildSound(float** pcm, int frames, const vorbis_info& info,
+                                             uint64_t decoded) {
+    auto packet = std::unique_ptr<VideoAudioPacket>(new (std::nothrow) VideoAudioPacket);
+    if (!packet) return nullptr;
+    const uint32_t channels = info.channels > 0 ? uint32_t(info.channels) : 0;
+    packet->samples.reset(new (std::nothrow) float[size_t(frames) * channels]);
+    if (!packet->samples) return nullptr;
+    packet->start = uint32_t(decoded * 1000 / kVideoSoundRate);
+    packet->channels = channels;
+    packet->rate = info.rate > 0 ? uint32_t(info.rate) : 0;
+    packet->frames = uint32_t(frames);
+    float* out = packet->samples.get();
+    for (int i = 0; i < frames; ++i)
+        for (uint32_t c = 0; c < channels; ++c)
+            *out++ = pcm[c][i];
+    return packet;
+}
+
+// A decoded sample as a 16-bit one: x 32768, truncated toward zero and clamped (NaN is 0).
+int16_t ToSample(float value) {
+    const double v = double(value) * 32768.0;
+    if (!(v == v)) return 0;
+    if (v >= 32767.0) return 32767;
+    if (v <= -32768.0) return -32768;
+    return int16_t(v);
+}
+
+} // namespace
+
+VideoPlayer::VideoPlayer(FILE* file, std::vector<SubtitleTrack> tracks)
+    : m_tracks(std::move(tracks)) {
+    Start(file);
+}
+
+VideoPlayer::~VideoPlayer() {
+    Start(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_pictures.clear();
+        m_frameCount = 0;
+    }
+    while (PopAudioPacket() != nullptr) {
+    }
+}
+
+void VideoPlayer::Start(FILE* file) {
+    // Only a running thread is joined (a thread that never started, or was joined, is not).
+    if (m_thread.joinable()) {
+        m_stop.store(true);
+        { std::lock_guard<std::mutex> lock(m_lock); }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    m_stop.store(false);
+    m_finished.store(false);
+    if (file == nullptr) {
+        m_ended.store(true);
+        return;
+    }
+    m_ended.store(false);
+    m_thread = std::thread(&VideoPlayer::DecodeThread, this, file);
+}
+
+void VideoPlayer::AppendSound(std::unique_ptr<VideoAudioPacket> packet) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_soundFrames += packet->frames;
+    m_sound.push_back(std::move(packet));
+}
+
+void VideoPlayer::AppendPicture(std::unique_ptr<VideoFrame> frame) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_pictures.push_back(std::move(frame));
+    ++m_frameCount;
+}
+
+void VideoPlayer::WaitForRoom(bool pictures) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (!m_stop.load() && (pictures ? m_frameCount >= kVideoQueuedPictures
+                                       : m_soundFrames > kVideoQueuedSoundFrames)) {
+        m_wake.wait_for(lock, kThrottleStep);
+    }
+}
+
+void VideoPlayer::DecodeThread(FILE* file) {
+    m_finished.store(false);
+    {
+        Decoder d;
+        bool ok = IdentifyStreams(d, file, m_stop) && ReadHeaders(d, file, m_stop) &&
+                  !m_stop.load() && SetUpDecoders(d);
+        if (ok) m_soundStream.store(d.haveVorbis);
+        const double rate =
+            ok ? double(d.theoraInfo.fps_numerator) / double(d.theoraInfo.fps_denominator) : 1.0;
+        uint64_t pictureIndex = 0;
+        uint64_t decodedFrames = 0;
+        bool endSeen = false;
+        while (ok && !m_stop.load()) {
+            if (endSeen) {
+                m_finished.store(true);
+                break;
+            }
+            bool needData = false;
+            bool produced = false;
+            // Sound: every packet read so far.
+            while (d.haveVorbis) {
+                float** pcm = nullptr;
+                const int pending = vorbis_synthesis_pcmout(&d.dsp, &pcm);
+                if (pending > 0) {
+                    std::unique_ptr<VideoAudioPacket> packet =
+                        BuildSound(pcm, pending, d.vorbisInfo, decodedFrames);
+                    if (!packet) {
+                        ok = false;
+                        break;
+                    }
+                    vorbis_synthesis_read(&d.dsp, pending);
+                    decodedFrames += uint64_t(pending);
+                    AppendSound(std::move(packet));
+                } else if (ogg_stream_packetout(&d.vorbisStream, &d.packet) == 1) {
+                    if (vorbis_synthesis(&d.block, &d.packet) == 0) {
+                        vorbis_synthesis_blockin(&d.dsp, &d.block);
+                    }
+                } else {
+                    break;
+                }
+            }
+            if (!ok) break;
+            // Picture: one packet a pass.
+            if (ogg_stream_packetout(&d.theoraStream, &d.packet) != 1) {
+                needData = true;
+            } else {
+                const int result = th_decode_packetin(d.decoder, &d.packet, nullptr);
+                th_ycbcr_buffer planes;
+                if ((result == 0 || result == TH_DUPFRAME) &&
+                    th_decode_ycbcr_out(d.decoder, planes) == 0) {
+                    std::unique_ptr<VideoFrame> frame = BuildPicture(planes, d.theoraInfo);
+                    if (!frame) {
+                        ok = false;
+                        break;
+                    }
+                    frame->pts = double(pictureIndex) / rate;
+                    frame->duration = 1.0 / rate;
+                    AppendPicture(std::move(frame));
+                    ++pictureIndex;
+                    produced = true;
+                }
+            }
+            if (needData && d.NextPage()) {
+                // Pages left in the sync state by the header stage come before any read: the
+                // end of a short file may already be there.
+                do
+                    d.QueuePage();
+                while (d.NextPage());
+            } else if (needData) {
+                WaitForRoom(false);
+                if (m_stop.load()) break;
+                const int read = ReadChunk(file, &d.sync);
+                if (read == 0) {
+                    endSeen = true;
+                    m_ended.store(true);
+                } else if (read < 0) {
+                    break;
+                } else {
+                    while (d.NextPage())
+                        d.QueuePage();
+                }
+            }
+            if (produced) WaitForRoom(true);
+        }
+    }
+    fclose(file);
+    m_ended.store(true);
+}
+
+VideoAudioPacket* VideoPlayer::PopAudioPacket() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_sound.empty()) return nullptr;
+    m_soundFrames -= m_sound.front()->frames;
+    m_sound.pop_front();
+    return m_sound.empty() ? nullptr : m_sound.front().get();
+}
+
+void VideoPlayer::PullAudio(int16_t* out) {
+    VideoAudioPacket* packet = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_sound.empty()) packet = m_sound.front().get();
+    }
+    uint32_t n = 0;
+    double t = -1.0;
+    // Only this thread touches a queued packet's samples and counts.
+    while (packet != nullptr && n < kVideoPullFrames) {
+        const uint32_t take = std::min(packet->frames - packet->consumed, kVideoPullFrames - n);
+        const uint32_t first = packet->consumed;
+        packet->consumed += take;
+        t = double(packet->start) / 1000.0 + double(packet->consumed) / kVideoSoundRate;
+        if (packet->channels == 2) {
+            const float* in = packet->samples.get() + size_t(first) * 2;
+            for (uint32_t i = 0; i < take; ++i, ++n) {
+                out[n * 2] = ToSample(in[i * 2]);
+                out[n * 2 + 1] = ToSample(in[i * 2 + 1]);
+            }
+        } else {
+            // Other channel counts play as silence, so their time passes at its pace.
+            for (uint32_t i = 0; i < take; ++i, ++n)
+                out[n * 2] = out[n * 2 + 1] = 0;
+        }
+        if (packet->consumed == packet->frames) packet = PopAudioPacket();
+    }
+    const int16_t left = n > 0 ? out[(n - 1) * 2] : 0;
+    const int16_t right = n > 0 ? out[(n - 1) * 2 + 1] : 0;
+    for (; n < kVideoPullFrames; ++n) {
+        out[n * 2] = left;
+        out[n * 2 + 1] = right;
+    }
+    if (t >= 0.0) {
+        m_clock.store(t);
+    } else if (m_ended.load() || !m_soundStream.load()) {
+        // No sound is to come: the clock runs on at the sound's pace, so the pictures after the
+        // end of the sound (or of a file without sound) play out.
+        m_clock.store(m_clock.load() + double(kVideoPullFrames) / kVideoSoundRate);
+    }
+}
+
+const VideoFrame* VideoPlayer::CurrentPicture() {
+    const double clock = m_clock.load();
+    std::lock_guard<std::mutex> lock(m_lock);
+    while (!m_pictures.empty() && clock > m_pictures.front()->pts + m_pictures.front()->duration) {
+        m_pictures.pop_front();
+        --m_frameCount;
+    }
+    return m_pictures.empty() ? nullptr : m_pictures.front().get();
+}
+
+uint32_t VideoPlayer::FrameCount() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_frameCount;
+}
+
+uint32_t VideoPlayer::QueuedSoundFrames() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_soundFrames;
+}
+
+std::unique_ptr<VideoPlayer> OpenVideo(const std::string& fileName, const char* subtitlePattern) {
+    std::string cwd;
+    FILE* file = nullptr;
+    if (GetWorkingDirectory(cwd)) {
+        const std::string path = (cwd == "/" ? "" : cwd) + "/extra/" + fileName;
+        file = fopen(path.c_str(), "rb");
+    }
+    if (file == nullptr) return std::make_unique<VideoPlayer>(nullptr);
+    std::vector<SubtitleTrack> tracks;
+    if (subtitlePattern != nullptr) tracks = LoadSubtitleTracks(subtitlePattern);
+    return std::make_unique<VideoPlayer>(file, std::move(tracks));
+}

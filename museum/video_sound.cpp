@@ -1,0 +1,17 @@
+#include "museum/museum.h"
+
+VideoSound::~VideoSound() {
+    Replace(nullptr);
+}
+
+// Runs under the mixer's video lock, which Replace takes before it touches the player.
+void VideoSound::Pull(int16_t* frames) {
+    if (m_player) m_player->PullAudio(frames);
+}
+
+void VideoSound::Replace(std::unique_ptr<VideoPlayer> player) {
+    m_playing.store(false);
+    AudioSetVideoStream(nullptr);
+    m_player = std::move(player);
+    if (m_player) AudioSetVideoStream(this);
+}
