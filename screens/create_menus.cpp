@@ -1,12 +1,26 @@
 #include "game/game.h"
+#include "screens/background_menu.h"
+#include "screens/game_select_menu.h"
 #include "screens/placeholder_menu.h"
+#include "screens/quit_menu.h"
 #include "screens/screens.h"
+#include "screens/splash_menu.h"
 #include "ui/ui.h"
 
 namespace {
 
 // Build order of the screens; the other slots stay empty.
 constexpr MenuId kBuildOrder[] = {0, 1, 2, 3, 8, 9, 5, 4, 6, 7, 10, 12, 13, 15, 16, 17};
+
+std::unique_ptr<Menu> BuildMenu(MenuId id) {
+    switch (id) {
+    case kBackgroundMenu: return std::make_unique<BackgroundMenu>();
+    case kSplashMenu: return std::make_unique<SplashMenu>();
+    case kGameSelectMenu: return std::make_unique<GameSelectMenu>();
+    case kQuitMenu: return std::make_unique<QuitMenu>();
+    default: return MakePlaceholderMenu(id);
+    }
+}
 
 void ShowRequestedScreen(GameScreenRequest request) {
     SetMenu(request == GAME_REQUEST_START_OPTIONS ? kGameOptionsMenu : kGameSelectMenu, true);
@@ -16,7 +30,7 @@ void ShowRequestedScreen(GameScreenRequest request) {
 
 int CreateMenus() {
     for (MenuId id : kBuildOrder)
-        InstallMenu(id, MakePlaceholderMenu(id));
+        InstallMenu(id, BuildMenu(id));
     set_game_screen_handler(ShowRequestedScreen);
     StartMenus();
     return 0;

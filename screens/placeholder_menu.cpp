@@ -7,28 +7,21 @@ public:
     explicit PlaceholderMenu(MenuId id) : Menu(id) {}
 
     bool OnPointer(Vec2, bool isButtonEvent, bool buttonDown, bool handled) override {
-        if (m_id == kBackgroundMenu) return true;
         if (handled || !isButtonEvent || !buttonDown) return handled;
         return Leave();
     }
 
     bool OnAction(MenuAction action, uint32_t, bool pressed, bool handled) override {
-        if (m_id == kBackgroundMenu) return true;
-        if (handled || !pressed) return handled;
-        if (m_id != kSplashMenu && action != kActionBack) return handled;
+        if (handled || !pressed || action != kActionBack) return handled;
         return Leave();
     }
 
     void Layout(uint32_t, WidgetLayout&) override {}
     Widget* GetWidget(uint32_t) override { return nullptr; }
-
-    void SetFooterHints(bool instant) override {
-        if (m_id != kBackgroundMenu) SetBackHints(instant);
-    }
+    void SetFooterHints(bool instant) override { SetBackHints(instant); }
 
 private:
     bool Leave() {
-        if (m_id == kGameSelectMenu) return false;
         SetMenu(kGameSelectMenu, true);
         return true;
     }

@@ -130,6 +130,8 @@ bool IsWidgetFocused(uint32_t widgetId);
 int CurrentGame();
 // The smaller of the renderer's two scale factors (window pixels per canvas unit); 1 without one.
 float RendererScale();
+// The renderer's canvas geometry, or that of a window of the canvas size when there is none.
+const Renderer& CanvasGeometry();
 
 // ---- menus ----
 

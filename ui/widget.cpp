@@ -3,21 +3,22 @@
 #include "ui/draw.h"
 #include "ui/ui.h"
 
-WidgetLayout::WidgetLayout(MenuId contextArg)
-    : context(contextArg), opacity(FadeValueA()), saturation(FadeValueB()) {
-    if (g_renderer) {
-        clip = g_renderer->PictureBand();
-        outerClip = g_renderer->outerRect;
-        return;
-    }
-    // Without a renderer (headless runs): the clips of a window of the canvas size.
+const Renderer& CanvasGeometry() {
+    if (g_renderer) return *g_renderer;
+    // Without a renderer (headless runs): a window of the canvas size.
     static const NullRenderer s_canvas = [] {
         NullRenderer r;
         r.Resize(kCanvasWidth, kCanvasHeight);
         return r;
     }();
-    clip = s_canvas.PictureBand();
-    outerClip = s_canvas.outerRect;
+    return s_canvas;
+}
+
+WidgetLayout::WidgetLayout(MenuId contextArg)
+    : context(contextArg), opacity(FadeValueA()), saturation(FadeValueB()) {
+    const Renderer& geometry = CanvasGeometry();
+    clip = geometry.PictureBand();
+    outerClip = geometry.outerRect;
 }
 
 bool Widget::HitTest(Vec2, const Rect&, uint32_t& part) {
