@@ -106,10 +106,15 @@ TEST(Program, APadPluggedInWhileRunningDrivesTheMenusAndTheGame) {
     const uint64_t padId = g_playerDevice[0];
     EXPECT_EQ(FindDeviceNumber(padId), 200u) << "registered as player 1";
 
-    // Its a is a press on the splash screen, which goes on to game select.
-    SetVirtualJoystickButtonForTest(pad, kVirtualA, true);
-    ASSERT_TRUE(program.Frames(1));
-    SetVirtualJoystickButtonForTest(pad, kVirtualA, false);
+    // Its a is a press on the splash screen, which goes on to game select once the title
+    // waits for one (presses during the logos are ignored).
+    auto tapA = [&] {
+        SetVirtualJoystickButtonForTest(pad, kVirtualA, true);
+        program.Frames(1);
+        SetVirtualJoystickButtonForTest(pad, kVirtualA, false);
+        return program.Frames(1) && CurrentMenuId() == kGameSelectMenu;
+    };
+    EXPECT_TRUE(program.Until(tapA, 600));
     EXPECT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
 
     // In game its b is the first game's B on the emulated pad 0.

@@ -16,10 +16,12 @@ TEST(CreateMenus, BuildsEveryScreenAndShowsTheSplash) {
     EXPECT_EQ(CurrentMenuId(), kSplashMenu);
     EXPECT_FALSE(MenuTransitionRunning());
 
-    // The stand-in splash goes on to game select on a press.
-    SendMenuAction(kActionConfirm, true, 28);
-    EXPECT_EQ(CurrentMenuId(), kGameSelectMenu);
-    DrawMenus();
+    // Without a renderer, fonts or pictures every screen still updates and draws.
+    for (MenuId id : {kSplashMenu, kGameSelectMenu, kQuitMenu, kGameOptionsMenu}) {
+        SetMenu(id, false);
+        UpdateMenus();
+        DrawMenus();
+    }
     ResetMenusForTest();
 }
 
