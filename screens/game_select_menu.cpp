@@ -92,6 +92,7 @@ GameSelectMenu::GameSelectMenu() : Menu(kGameSelectMenu) {
             std::unique_ptr<Button> button;
             if (row == 0) {
                 auto resume = std::make_unique<ContinueButton>(id, kLabels[row]);
+                resume->SetGame(g); // its own game's heroes, also while the carousel slides
                 resume->SetHeroes(Heroes(g));
                 button = std::move(resume);
             } else {

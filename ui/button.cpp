@@ -53,15 +53,16 @@ void ContinueButton::PlaceText(Rect& r, bool iconRight, int32_t heroes, bool wit
 }
 
 void Button::Draw(const WidgetLayout& layout, bool) {
-    DrawButton(layout, {IsWidgetFocused(id), CurrentGame() == 1, false, kNoHeroes});
+    DrawButton(layout, {IsWidgetFocused(id), CurrentGame() == 1, false, kNoHeroes, 0});
 }
 
 void SelectButton::Draw(const WidgetLayout& layout, bool) {
-    DrawButton(layout, {IsWidgetFocused(id), CurrentGame() == 1, true, kNoHeroes});
+    DrawButton(layout, {IsWidgetFocused(id), CurrentGame() == 1, true, kNoHeroes, 0});
 }
 
 void ContinueButton::Draw(const WidgetLayout& layout, bool) {
-    DrawButton(layout, {IsWidgetFocused(id), id == 19, true, m_heroes});
+    const int game = m_game == 0 || m_game == 1 ? m_game : CurrentGame();
+    DrawButton(layout, {IsWidgetFocused(id), id == 19, true, m_heroes, game});
 }
 
 void Button::DrawButton(const WidgetLayout& layout, const Look& look) {
@@ -111,7 +112,7 @@ void Button::DrawButton(const WidgetLayout& layout, const Look& look) {
             H.x = R.x + R.width - R.height;
         }
         R.width -= 1.25f * R.height;
-        Texture* picture = FindTexture(kHeroPictures[(look.heroes & 3) + 4 * CurrentGame()]);
+        Texture* picture = FindTexture(kHeroPictures[(look.heroes & 3) + 4 * look.heroGame]);
         if (Drawable(picture)) {
             ImageLook image;
             image.opacity = FadeValueA() * layout.opacity;

@@ -27,6 +27,7 @@ protected:
         bool flip;
         bool gun;
         int32_t heroes;
+        int heroGame; // whose hero pictures
     };
     void DrawButton(const WidgetLayout& layout, const Look& look);
     // The label's laid-out width in canvas units for a rectangle of this height.
@@ -56,9 +57,13 @@ public:
     // The hero picture of the saved game, 0 to 3; any other value shows none.
     void SetHeroes(int32_t heroes) { m_heroes = heroes >= 0 && heroes <= 3 ? heroes : kNoHeroes; }
     int32_t Heroes() const { return m_heroes; }
+    // The game whose heroes the pictures show (0 or 1); any other value follows the current
+    // game.
+    void SetGame(int game) { m_game = game; }
 
 private:
     int32_t m_heroes = kNoHeroes;
+    int m_game = -1;
 };
 
 // The hero picture names of both games (index + 4 for the second game).

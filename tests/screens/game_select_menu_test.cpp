@@ -1,3 +1,5 @@
+#include <set>
+
 #include "screens/background_menu.h"
 #include "screens/game_select_menu.h"
 #include "tests/screens/screens_fixture.h"
@@ -218,6 +220,19 @@ TEST_F(GameSelectTest, ContinueShowsTheHeroesOfTheSavedGame) {
     EXPECT_TRUE(Select().ContinueAvailable(0));
     EXPECT_TRUE(Act(kGameSelectMenu, kActionUp));
     EXPECT_EQ(FocusOf(kGameSelectMenu), 14u);
+}
+
+TEST_F(GameSelectTest, DuringTheSlideEachContinueShowsItsOwnGamesHeroes) {
+    EnterGameSelect(2, 1);
+    Press(kActionRight);
+    RunSeconds(0.125f);
+    std::set<const Texture*> shown;
+    for (const DrawRecord& d : DrawFrame())
+        shown.insert(d.texture);
+    EXPECT_TRUE(shown.count(FindTexture("rulf_mirra")));
+    EXPECT_TRUE(shown.count(FindTexture("mirra_head")));
+    EXPECT_FALSE(shown.count(FindTexture("rulf_mirra_head")));
+    EXPECT_FALSE(shown.count(FindTexture("mirra")));
 }
 
 TEST_F(GameSelectTest, PagesSitOnTheCanvasAndSlideOffWhenLeft) {
