@@ -32,10 +32,11 @@ function(hd_library name)
     endif()
 endfunction()
 
-# hd_test(name SOURCES ... [LIBS ...] [LABELS ...])
-# A GoogleTest executable whose cases CTest discovers one by one.
+# hd_test(name SOURCES ... [LIBS ...] [LABELS ...] [LOCK resource])
+# A GoogleTest executable whose cases CTest discovers one by one. Cases of executables that
+# name the same LOCK never run at the same time.
 function(hd_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
     find_package(GTest REQUIRED)
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
@@ -52,7 +53,11 @@ function(hd_test name)
     if(HD_SANITIZE)
         set(leak_options "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
     endif()
+    set(lock "")
+    if(ARG_LOCK)
+        set(lock RESOURCE_LOCK ${ARG_LOCK})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${labels}" ENVIRONMENT "HD_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+        PROPERTIES ${lock} LABELS "${labels}" ENVIRONMENT "HD_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                    ENVIRONMENT_MODIFICATION "${leak_options}")
 endfunction()
