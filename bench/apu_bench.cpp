@@ -50,8 +50,7 @@ void BM_SoundCpuLoop(benchmark::State& state) {
         return;
     }
     apu_internal.one_cycle = 21;
-    cpu_internals.cpu_executing = 1;
-    cpu_state.cycles = 0;
+    apu_internal.cpu_executing = 1;
     apu_reset();
     std::memcpy(apu_internal.sound_ram + ORIGIN, PROGRAM, sizeof PROGRAM);
     apu_internal.apu_pc_ptr = apu_internal.sound_ram + ORIGIN;
@@ -61,9 +60,7 @@ void BM_SoundCpuLoop(benchmark::State& state) {
     uint16_t last = counter();
     for (auto _ : state) {
         // One frame of main-CPU time, then both clocks move back as the line ends do.
-        cpu_state.cycles = FRAME_CYCLES;
-        apu_execute();
-        cpu_state.cycles = 0;
+        apu_catch_up(FRAME_CYCLES, 1);
         apu_state.apu_cycles -= FRAME_CYCLES;
         const uint16_t now = counter();
         instructions += static_cast<uint16_t>(now - last) * uint64_t{LOOP_INSTRUCTIONS};

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
 
@@ -42,7 +43,7 @@ bool boot() {
     if (!memory_init()) return false;
     const std::vector<uint8_t> image = loop_image();
     if (load_rom(nullptr, image.data(), image.size()) != 0) return false;
-    emulator_settings.sound_enabled = 0;
+    apu_settings.sound_enabled = 0;
     for (uint32_t i = 0; i < 0x10000; ++i)
         console_memory.ram[0x10000 + i] = uint8_t(i * 13);
     return true;
@@ -75,7 +76,7 @@ void BM_Dma64KiB(benchmark::State& state) {
         cpu_state.event_kind = HBLANK_START;
         cpu_state.next_event = catch_up ? emulator_settings.hblank_start : INT_MAX;
         dma_do_channel(0);
-        benchmark::DoNotOptimize(console_memory.vram[0x1234]);
+        benchmark::DoNotOptimize(ppu_memory.vram[0x1234]);
     }
     state.SetBytesProcessed(state.iterations() * 0x10000);
     memory_free();

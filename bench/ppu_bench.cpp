@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
 
@@ -219,7 +220,7 @@ void BM_Dma64KiB(benchmark::State& state, bool sound) {
         state.SkipWithError("the scene loader image does not load (build test_roms)");
         return;
     }
-    emulator_settings.sound_enabled = sound ? 1 : 0;
+    apu_settings.sound_enabled = sound ? 1 : 0;
     for (auto _ : state) {
         reg(0x2115, 0x80);
         reg_twice(0x2116, 0);
@@ -233,7 +234,7 @@ void BM_Dma64KiB(benchmark::State& state, bool sound) {
         dma_do_channel(0);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 65536);
-    emulator_settings.sound_enabled = 1;
+    apu_settings.sound_enabled = 1;
     memory_free();
 }
 

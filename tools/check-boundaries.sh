@@ -5,6 +5,7 @@
 #  - a folder's headers other than its public one (<folder>/<name of folder>.h) are included only
 #    from that folder, its sub-folders and its tests (tests/<folder>/...);
 #  - console/ headers are included only from console/, game/, tools/, tests/, bench/ and fuzz/;
+#    inside console/, apu/ includes nothing of cpu/ or ppu/, and ppu/ nothing of cpu/ or apu/;
 #  - the libraries link in one direction, each only to the layers below it (the table below),
 #    so the link graph has no cycle.
 # Usage: check-boundaries.sh [BUILD_DIR]   (the link graph is read from a configured build;
@@ -47,18 +48,24 @@ for f in $sources; do
             echo "console/ included outside the game layer: $f"; fail=1
         fi ;;
     esac
+    case "$f" in
+    console/apu/*) above='cpu|ppu' ;;
+    console/ppu/*) above='cpu|apu' ;;
+    *) above='' ;;
+    esac
+    if [ -n "$above" ] && grep -n -E "#\s*include\s*\"console/($above)/" "$f" >/dev/null; then
+        echo "console part included from one below it: $f"; fail=1
+    fi
 done
 
 # Libraries and what each may link: every library sits above the ones it names.
-# TODO: the sound CPU and the picture processor still read the main CPU's records (its cycle
-# count, the console memory); once those reach them as arguments, drop console_cpu from both rows.
 allowed='
 platform:
 platform_window: platform
 platform_audio: platform
 platform_joystick: platform
-console_apu: console_cpu platform
-console_ppu: console_apu console_cpu platform
+console_apu: platform
+console_ppu:
 console_cpu: console_ppu console_apu platform
 store: platform
 gfx: store platform

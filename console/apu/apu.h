@@ -1,14 +1,13 @@
 #pragma once
 // Console sound processor: the sound CPU with sound RAM and timers, and the sound DSP.
 
-#include "console/cpu/cpu.h"
-
 #include <cstdint>
 #include <mutex>
 
 // ---- sound CPU, sound RAM, timers, boot upload ----
 
-// Times are master cycles of the main CPU; one sound-CPU cycle is `one_cycle` (21) of them.
+// Times are master cycles of the main CPU; one sound-CPU cycle is `one_cycle` (21) of them. The
+// main CPU's clock reaches the sound CPU as an argument of each catch-up.
 
 constexpr std::uint32_t APU_SOUND_RAM_SIZE = 0x10000;
 constexpr std::uint16_t APU_BOOT_AREA = 0xFFC0;
@@ -54,11 +53,24 @@ struct ApuInternal {
     std::uint32_t one_cycle;     // master cycles per sound-CPU cycle (21)
     std::uint32_t two_cycles;    // extra cost of a taken branch
     std::uint8_t boot_image[64]; // shown at $FFC0-$FFFF: zero except the reset vector $FFC0
+    // The main CPU as the running catch-up sees it.
+    std::int32_t main_cycles;   // its clock: the catch-up's target
+    std::uint8_t idle_skip;     // idle-loop skipping is on
+    std::uint8_t cpu_executing; // 1 while the main CPU runs, 0 inside its idle catch-up
+};
+
+// Options of the sound unit; memory_init gives the defaults.
+struct ApuSettings {
+    std::uint8_t sound_enabled;       // 1: the sound CPU and DSP are emulated
+    std::uint8_t sound_reset_enabled; // 1: given to sound_enabled by every machine reset
+    std::uint8_t sound_ram_fill;      // 255: fills sound RAM at reset
+    std::uint32_t sound_rate;         // 48000: output rate of the DSP
 };
 
 extern ApuState apu_state;
 extern ApuRegisters apu_registers;
 extern ApuInternal apu_internal;
+extern ApuSettings apu_settings;
 
 // Sound RAM: allocated (and the boot image set up) by `memory_init` through this call; released by
 // `apu_memory_free`. The RAM stays valid between the two.
@@ -68,24 +80,27 @@ void apu_memory_free();
 // The sound part of `machine_reset`.
 void apu_reset();
 
-// Brings the sound CPU level with the main CPU's `cycles`; called before every main-CPU instruction
-// and after every DMA transfer. When the sound CPU is stopped or ahead this is one flag test and
-// one comparison; otherwise `apu_execute_steps` runs it until it is ahead or stops.
-void apu_execute_steps();
-inline void apu_execute() {
-    if (apu_internal.apu_executing && apu_state.apu_cycles <= cpu_state.cycles) apu_execute_steps();
+// Brings the sound CPU level with the main CPU's clock `main_cycles`; called before every main-CPU
+// instruction and after every DMA transfer. `idle_skip` lets a detected idle loop stop it. When the
+// sound CPU is stopped or ahead this is one flag test and one comparison; otherwise
+// `apu_execute_steps` runs it until it is ahead or stops.
+void apu_execute_steps(std::int32_t main_cycles, std::uint8_t idle_skip);
+inline void apu_catch_up(std::int32_t main_cycles, std::uint8_t idle_skip) {
+    if (apu_internal.apu_executing && apu_state.apu_cycles <= main_cycles)
+        apu_execute_steps(main_cycles, idle_skip);
 }
 
-// The sound CPU's catch-up inside `cpu_idle_skip` and WAI, after the main CPU's `cycles` was set to
-// `next_event`: runs while `apu_cycles` < `next_event`, at least one step, with `cpu_executing` 0.
-void apu_idle_catch_up();
+// The sound CPU's catch-up inside `cpu_idle_skip` and WAI (idle-loop skipping on), after the main
+// CPU's clock was moved to `next_event`: runs while `apu_cycles` < `next_event`, at least one
+// step, with `cpu_executing` 0; an idle loop then moves the sound clock to `next_event`.
+void apu_idle_catch_up(std::int32_t next_event);
 
 // Main-CPU side of the ports $2140-$217F (address & 3 selects the port).
 void apu_port_write(std::uint32_t address, std::uint8_t value);
 std::uint8_t apu_port_read(std::uint32_t address);
 
 // Line end: the sound clock drops by `line_cycles` while running, else becomes 0.
-void apu_line_end_clock();
+void apu_line_end_clock(std::int32_t line_cycles);
 // Line end, the sound timers: `v_counter` is the scanline number after the increment.
 void apu_tick_timers(std::uint32_t v_counter);
 

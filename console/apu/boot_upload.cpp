@@ -23,22 +23,23 @@ static void boot_write_port(int n, std::uint8_t value) {
 // Waits for the main CPU: the sound CPU stops until a port access wakes it; inside the main
 // CPU's idle catch-up both clocks move to the next event instead.
 static void boot_wait() {
-    if (!emulator_settings.idle_skip) {
-        apu_state.apu_cycles = cpu_state.cycles + 1;
+    ApuInternal& in = apu_internal;
+    if (!in.idle_skip) {
+        apu_state.apu_cycles = in.main_cycles + 1;
         return;
     }
-    if (cpu_internals.cpu_executing) {
-        apu_internal.apu_executing = 0;
-        apu_state.apu_cycles = cpu_state.cycles + 1;
+    if (in.cpu_executing) {
+        in.apu_executing = 0;
+        apu_state.apu_cycles = in.main_cycles + 1;
     } else {
-        cpu_state.cycles = cpu_state.next_event;
-        apu_state.apu_cycles = cpu_state.next_event;
+        // The main CPU's clock already stands at its next event.
+        apu_state.apu_cycles = in.main_cycles;
     }
 }
 
 // Lets the main CPU run at least one more instruction.
 static void boot_yield() {
-    apu_state.apu_cycles = cpu_state.cycles + 1;
+    apu_state.apu_cycles = apu_internal.main_cycles + 1;
 }
 
 static void set_reg_a(std::uint8_t v) {

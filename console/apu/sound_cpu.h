@@ -2,7 +2,6 @@
 // Private to the sound CPU: the DSP calls it makes and helpers shared by its sources.
 
 #include "console/apu/apu.h"
-#include "console/cpu/cpu.h"
 
 #include <cstdint>
 

@@ -13,6 +13,7 @@ alignas(64) std::uint8_t sound_ram_storage[APU_SOUND_RAM_SIZE];
 // At program start everything is zero except the boot-upload state.
 ApuState apu_state = {0, 0, 0, 0, {}, {}, {}, {}, {}, {}, {}, 1};
 ApuRegisters apu_registers = {};
+ApuSettings apu_settings;
 ApuInternal apu_internal = {sound_ram_storage,
                             sound_ram_storage,
                             sound_ram_storage,
@@ -25,7 +26,10 @@ ApuInternal apu_internal = {sound_ram_storage,
                             0,
                             0,
                             0,
-                            {}};
+                            {},
+                            0,
+                            0,
+                            0};
 
 // Master cycles per sound-CPU cycle when the cartridge loader has not set it.
 constexpr std::uint32_t DEFAULT_ONE_CYCLE = 21;
@@ -86,7 +90,7 @@ void apu_restore_after_thaw() {
         clamped = true;
     }
     if (clamped) DebugLog("sound CPU: thawed state out of range, clamped");
-    emulator_settings.sound_enabled = 1;
+    apu_settings.sound_enabled = 1;
     apu_internal.apu_executing = 1;
 }
 
@@ -198,37 +202,43 @@ void apu_set_control(std::uint8_t value) {
 void apu_port_write(std::uint32_t address, std::uint8_t value) {
     apu_internal.sound_ram[0xF4 + (address & 3)] = value;
     apu_internal.wait_counter += 1;
-    apu_internal.apu_executing = emulator_settings.sound_enabled;
+    apu_internal.apu_executing = apu_settings.sound_enabled;
 }
 
 std::uint8_t apu_port_read(std::uint32_t address) {
     apu_internal.wait_counter += 1;
-    apu_internal.apu_executing = emulator_settings.sound_enabled;
+    apu_internal.apu_executing = apu_settings.sound_enabled;
     return apu_state.out_ports[address & 3];
 }
 
-void apu_execute_steps() {
+void apu_execute_steps(std::int32_t main_cycles, std::uint8_t idle_skip) {
+    ApuInternal& in = apu_internal;
+    in.main_cycles = main_cycles;
+    in.idle_skip = idle_skip;
     // The cost is charged before each instruction, so this may end one instruction ahead; a stop
     // (SLEEP, STOP, an idle loop, the boot upload's wait) ends it too.
     do {
         apu_step();
-    } while (apu_internal.apu_executing && apu_state.apu_cycles <= cpu_state.cycles);
+    } while (in.apu_executing && apu_state.apu_cycles <= main_cycles);
 }
 
-void apu_idle_catch_up() {
-    if (!emulator_settings.idle_skip || !apu_internal.apu_executing) return;
-    cpu_internals.cpu_executing = 0;
+void apu_idle_catch_up(std::int32_t next_event) {
+    ApuInternal& in = apu_internal;
+    if (!in.apu_executing) return;
+    in.main_cycles = next_event;
+    in.idle_skip = 1;
+    in.cpu_executing = 0;
     do {
         apu_step();
-    } while (apu_internal.apu_executing && apu_state.apu_cycles < cpu_state.next_event);
-    cpu_internals.cpu_executing = 1;
+    } while (in.apu_executing && apu_state.apu_cycles < next_event);
+    in.cpu_executing = 1;
 }
 
 // ---- line end and timers ----
 
-void apu_line_end_clock() {
+void apu_line_end_clock(std::int32_t line_cycles) {
     if (apu_internal.apu_executing)
-        apu_state.apu_cycles -= emulator_settings.line_cycles;
+        apu_state.apu_cycles -= line_cycles;
     else
         apu_state.apu_cycles = 0;
 }
@@ -276,10 +286,10 @@ void apu_reset() {
     ApuInternal& in = apu_internal;
     std::uint8_t* ram = in.sound_ram;
 
-    emulator_settings.sound_enabled = emulator_settings.sound_reset_enabled;
-    in.apu_executing = emulator_settings.sound_reset_enabled;
+    apu_settings.sound_enabled = apu_settings.sound_reset_enabled;
+    in.apu_executing = apu_settings.sound_reset_enabled;
 
-    std::memset(ram, emulator_settings.sound_ram_fill, APU_SOUND_RAM_SIZE);
+    std::memset(ram, apu_settings.sound_ram_fill, APU_SOUND_RAM_SIZE);
     in.direct_page = ram;
     std::memset(st.out_ports, 0, sizeof st.out_ports);
 

@@ -225,14 +225,14 @@ static inline void rmw_abs(ApuUnary f) {
 // loop: the sound CPU stops, or inside the main CPU's idle catch-up both clocks jump ahead.
 static void apu_idle_check() {
     ApuInternal& in = apu_internal;
-    if (!emulator_settings.idle_skip) return;
+    if (!in.idle_skip) return;
     if (in.apu_pc_ptr != in.wait_address1 && in.apu_pc_ptr != in.wait_address2) return;
     if (in.wait_counter == 0) {
-        if (cpu_internals.cpu_executing) {
+        if (in.cpu_executing) {
             in.apu_executing = 0;
         } else {
-            cpu_state.cycles = cpu_state.next_event;
-            apu_state.apu_cycles = cpu_state.next_event;
+            // The main CPU's clock already stands at its next event.
+            apu_state.apu_cycles = in.main_cycles;
         }
     } else if (in.wait_counter >= 2) {
         in.wait_counter = 1;

@@ -131,8 +131,8 @@ int init_rom() {
         sum += static_cast<uint32_t>(p / rest) * high_sum;
     }
 
-    emulator_settings.pal = header[0x29] >= 2;
-    m.frames_per_second = emulator_settings.pal ? 50 : 60;
+    ppu_settings.pal = header[0x29] >= 2;
+    m.frames_per_second = ppu_settings.pal ? 50 : 60;
     while (name_length > 0 && m.rom_name[name_length - 1] == ' ')
         m.rom_name[--name_length] = '\0';
     if (m.sram_size_code == 0)
@@ -153,6 +153,7 @@ int init_rom() {
     char code[sizeof m.game_code];
     std::memcpy(code, m.game_code, sizeof code);
     copy_header_string(m.game_code, sizeof m.game_code, code);
+    ppu_settings.game_code_aqt = std::strncmp(m.game_code, "AQT", 3) == 0;
     char maker[sizeof m.maker_code];
     std::memcpy(maker, m.maker_code, sizeof maker);
     copy_header_string(m.maker_code, sizeof m.maker_code, maker);

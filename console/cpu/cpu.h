@@ -48,13 +48,12 @@ extern const OpcodeTable opcode_table_m1x1;
 // Working state, not frozen. C, Z, V and N live here unpacked while the CPU runs.
 struct CpuInternals {
     const OpcodeTable* opcode_table;
-    uint8_t carry;         // 0 or 1
-    uint8_t zero;          // Z is set exactly when this is 0
-    uint8_t negative;      // N is bit 7 of this
-    uint8_t overflow;      // 0 or 1
-    uint8_t cpu_executing; // 0 while the sound CPU is caught up inside an idle skip or WAI
-    uint32_t pb_base;      // pb << 16
-    uint32_t db_base;      // db << 16
+    uint8_t carry;    // 0 or 1
+    uint8_t zero;     // Z is set exactly when this is 0
+    uint8_t negative; // N is bit 7 of this
+    uint8_t overflow; // 0 or 1
+    uint32_t pb_base; // pb << 16
+    uint32_t db_base; // db << 16
 };
 
 // CpuState::flags
@@ -66,8 +65,12 @@ constexpr uint32_t IRQ_PENDING = 0x0800;
 // Execution state shared by the CPU, the bus, DMA and the scheduler. The fields marked * are
 // frozen in block "CPU".
 struct CpuState {
-    uint32_t flags;             // *
-    uint8_t branch_skip;        // * set by a sound-port read while sound emulation is off
+    uint32_t flags;      // *
+    uint8_t branch_skip; // * set by a sound-port read while sound emulation is off
+    // State of the generator behind those reads. Outside the machine state: never frozen;
+    // machine_reset sets it to 1, and so before every thaw, so a thawed state always reads the
+    // same sequence.
+    uint32_t sound_port_noise;
     uint8_t nmi_triggered;      // *
     uint8_t irq_sources;        // * 1 H timer, 2 V timer
     uint8_t waiting;            // * halted in WAI
@@ -149,6 +152,11 @@ void machine_reset_locked();
 
 uint8_t cpu_io_read_register(uint16_t address);
 void cpu_io_write_register(uint8_t value, uint16_t address);
+// The register area $2000-$3FFF as the bus and DMA reach it: the sound-CPU ports ($2140-$217F),
+// the work-RAM port ($2180-$2183) and the counter latch ($2137) are handled here, the rest by
+// the picture processor.
+uint8_t b_bus_read(uint16_t address);
+void b_bus_write(uint8_t value, uint16_t address);
 // Recomputes h_timer_position and re-places the next scanline event for the H timer.
 void update_h_timer();
 // The joypad auto-read (line height + 3).
@@ -184,34 +192,21 @@ constexpr uintptr_t MAP_SENTINEL_LIMIT = 6;
 constexpr size_t RAM_SIZE = 0x20000;
 constexpr size_t ROM_BUFFER_SIZE = 6 * 1024 * 1024 + 512;
 constexpr size_t ROM_MAX_SIZE = 6 * 1024 * 1024;
-constexpr size_t VRAM_SIZE = 0x10000;
 constexpr size_t SRAM_SIZE = 0x20000;
 constexpr size_t REG_SHADOW_SIZE = 0x8000;
 constexpr size_t LOROM_EXTRA_RAM_SIZE = 0x2000;
-constexpr size_t TILE_CACHE_2BPP_SIZE = 256 * 1024;
-constexpr size_t TILE_CACHE_4BPP_SIZE = 128 * 1024;
-constexpr size_t TILE_CACHE_8BPP_SIZE = 64 * 1024;
-constexpr size_t TILE_STATE_2BPP_SIZE = 4096;
-constexpr size_t TILE_STATE_4BPP_SIZE = 2048;
-constexpr size_t TILE_STATE_8BPP_SIZE = 1024;
 constexpr int MAP_BLOCKS = 4096;
 
 // One global object. Every buffer that a map window can point into has zeroed slack of 64 KiB
 // before and after it, so a window or a runaway program counter never leaves the allocation.
+// Video RAM and the tile caches are the picture processor's (ppu_memory), sound RAM the sound
+// unit's; memory_init allocates them all.
 struct ConsoleMemory {
     uint8_t* ram;             // 128 KiB work RAM
     uint8_t* rom;             // cartridge image (6 MiB + 512)
-    uint8_t* vram;            // 64 KiB video RAM
     uint8_t* sram;            // 128 KiB save RAM
     uint8_t* reg_shadow;      // 32 KiB, last byte written to each register address
     uint8_t* lorom_extra_ram; // 8 KiB at $6000-$7FFF of LoROM banks $00-$3F/$80-$BF
-    // The picture processor's tile caches and their state bytes (allocated here, used there).
-    uint8_t* tile_cache_2bpp;
-    uint8_t* tile_cache_4bpp;
-    uint8_t* tile_cache_8bpp;
-    uint8_t* tile_state_2bpp;
-    uint8_t* tile_state_4bpp;
-    uint8_t* tile_state_8bpp;
 
     uint8_t hirom;
     uint16_t sram_mask; // 0: no save RAM
@@ -239,19 +234,15 @@ struct ConsoleMemory {
 
 extern ConsoleMemory console_memory;
 
-// Emulator options (not user-configurable); memory_init gives the defaults.
+// Emulator options (not user-configurable); memory_init gives the defaults. The options of the
+// picture processor (ppu_settings, with `pal`) and of the sound unit (apu_settings, with
+// `sound_enabled`) are kept by those parts.
 struct EmulatorSettings {
-    uint8_t sound_enabled;          // 1
     uint8_t idle_skip;              // copied from idle_skip_default by each ROM load
     uint8_t idle_skip_default;      // 1
     int32_t line_cycles;            // 1368
     int32_t hblank_start;           // 1024
-    uint8_t pal;                    // 313-line frames; from the cartridge header
     uint32_t sram_autosave_seconds; // 30
-    uint8_t hires_enabled;          // 1
-    uint32_t sound_rate;            // 48000
-    uint8_t sound_reset_enabled;    // 1
-    uint8_t sound_ram_fill;         // 255
 };
 
 extern EmulatorSettings emulator_settings;

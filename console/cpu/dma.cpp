@@ -59,10 +59,10 @@ enum VramBytes : uint32_t {
 static void dma_write_vram_plain(const uint8_t* window, uint32_t address, uint32_t step,
                                  uint32_t count, VramBytes bytes) {
     PpuState& s = ppu_state;
-    uint8_t* vram = console_memory.vram;
-    uint8_t* state2 = console_memory.tile_state_2bpp;
-    uint8_t* state4 = console_memory.tile_state_4bpp;
-    uint8_t* state8 = console_memory.tile_state_8bpp;
+    uint8_t* vram = ppu_memory.vram;
+    uint8_t* state2 = ppu_memory.tile_state_2bpp;
+    uint8_t* state4 = ppu_memory.tile_state_4bpp;
+    uint8_t* state8 = ppu_memory.tile_state_8bpp;
     const uint32_t increment = s.vram_increment;
     const bool step_on_high = s.vram_increment_on_high != 0;
     uint32_t word = s.vram_address;
@@ -131,7 +131,7 @@ static void dma_to_registers(uint32_t mode, uint8_t b, const uint8_t* window, ui
         case 0x80: dma_write_wram_port(window, address, step, count); break;
         default:
             for (uint32_t k = 0; k < count; ++k)
-                ppu_write_register(source(k), uint16_t(0x2100 + b));
+                b_bus_write(source(k), uint16_t(0x2100 + b));
             break;
         }
         break;
@@ -151,16 +151,16 @@ static void dma_to_registers(uint32_t mode, uint8_t b, const uint8_t* window, ui
             }
         } else {
             for (uint32_t k = 0; k < count; ++k)
-                ppu_write_register(source(k), uint16_t(0x2100 + b + (k & 1)));
+                b_bus_write(source(k), uint16_t(0x2100 + b + (k & 1)));
         }
         break;
     case 3:
         for (uint32_t k = 0; k < count; ++k)
-            ppu_write_register(source(k), uint16_t(0x2100 + b + ((k >> 1) & 1)));
+            b_bus_write(source(k), uint16_t(0x2100 + b + ((k >> 1) & 1)));
         break;
     case 4:
         for (uint32_t k = 0; k < count; ++k)
-            ppu_write_register(source(k), uint16_t(0x2100 + b + (k & 3)));
+            b_bus_write(source(k), uint16_t(0x2100 + b + (k & 3)));
         break;
     default: break; // modes 6 and 7 move nothing
     }
@@ -179,7 +179,7 @@ static uint16_t dma_to_memory(uint32_t mode, uint8_t b, uint8_t bank, uint16_t a
         case 4: offset = k & 3; break;
         default: break;
         }
-        const uint8_t value = ppu_read_register(uint16_t(0x2100 + b + offset));
+        const uint8_t value = b_bus_read(uint16_t(0x2100 + b + offset));
         bus_set_byte(value, uint32_t(bank) << 16 | address);
         address = uint16_t(address + step);
     }
@@ -189,7 +189,7 @@ static uint16_t dma_to_memory(uint32_t mode, uint8_t b, uint8_t bank, uint16_t a
 void dma_do_channel(uint32_t channel) {
     CpuState& c = cpu_state;
     ConsoleMemory& m = console_memory;
-    if (c.in_dma || !m.reg_shadow || !m.ram || !m.vram || !m.rom) return;
+    if (c.in_dma || !m.reg_shadow || !m.ram || !ppu_memory.vram || !m.rom) return;
     c.in_dma = 1;
     channel &= 7;
     DmaChannel& ch = dma_channels[channel];
@@ -212,8 +212,8 @@ void dma_do_channel(uint32_t channel) {
     }
 
     // Bring the sound CPU and the scheduler level with the time the transfer took.
-    apu_internal.apu_executing = emulator_settings.sound_enabled;
-    apu_execute();
+    apu_internal.apu_executing = apu_settings.sound_enabled;
+    apu_catch_up(c.cycles, emulator_settings.idle_skip);
     while (c.cycles > c.next_event)
         process_line_event();
 
@@ -298,8 +298,8 @@ uint8_t hdma_do_line(uint8_t mask) {
         const uint32_t bytes = hdma_line_bytes[mode];
         if (writes_vram_port(ch.b_address, mode)) flush_pending_lines();
         for (uint32_t k = 0; k < bytes; ++k)
-            ppu_write_register(*hdma_data_ptr[n]++,
-                               uint16_t(0x2100 + ch.b_address + hdma_register_offset[mode][k]));
+            b_bus_write(*hdma_data_ptr[n]++,
+                        uint16_t(0x2100 + ch.b_address + hdma_register_offset[mode][k]));
         cpu_state.cycles += int32_t(8 * bytes);
         if (!ch.indirect) ch.table_address = uint16_t(ch.table_address + bytes);
         ch.first_line = 0;

@@ -495,7 +495,7 @@ bool in_range(int64_t v, int64_t lo, int64_t hi) {
 // produces. Other fields are masked into range by each subsystem's thaw fix-up.
 const char* check_values(const ParsedState& p) {
     const int32_t line = emulator_settings.line_cycles;
-    const uint32_t last_line = emulator_settings.pal ? 312 : 262;
+    const uint32_t last_line = ppu_settings.pal ? 312 : 262;
     const int32_t catch_up_limit = 1 << 20;
     if (p.cpu.event_kind > HTIMER_AFTER_HBLANK) return "event kind";
     if (p.cpu.v_counter > last_line) return "scanline";
@@ -611,7 +611,7 @@ uint32_t frozen_state_field_bytes(const char* name) {
 int freeze_state(StateBuffer* buffer) {
     SoundLockGuard lock;
     const ConsoleMemory& m = console_memory;
-    const bool sound = emulator_settings.sound_enabled != 0;
+    const bool sound = apu_settings.sound_enabled != 0;
     const uint64_t needed = sound ? FROZEN_STATE_SIZE : FROZEN_STATE_SIZE_NO_SOUND;
     if (!buffer->data || !m.ram || buffer->position > buffer->capacity ||
         buffer->capacity - buffer->position < needed) {
@@ -625,7 +625,7 @@ int freeze_state(StateBuffer* buffer) {
     write_field_block(buffer, t.reg, &cpu_registers);
     write_field_block(buffer, t.ppu, &ppu_state);
     write_field_block(buffer, t.dma, dma_channels);
-    write_raw_block(buffer, "VRA", m.vram, VRAM_SIZE);
+    write_raw_block(buffer, "VRA", ppu_memory.vram, VRAM_SIZE);
     write_raw_block(buffer, "RAM", m.ram, RAM_SIZE);
     write_raw_block(buffer, "SRA", m.sram, SRAM_SIZE);
     write_raw_block(buffer, "FIL", m.reg_shadow, REG_SHADOW_SIZE);
@@ -664,8 +664,12 @@ int thaw_state(StateBuffer* buffer) {
     read_field_block(buffer, p.span[B_PPU], t.ppu, &ppu_state);
     cpu_state.in_dma = 0;
     ppu_fix_after_thaw();
+    // The H timer lies inside the line or just past it (off).
+    const int32_t line = emulator_settings.line_cycles;
+    if (ppu_state.h_timer_position < -1 || ppu_state.h_timer_position > line + 1)
+        ppu_state.h_timer_position = int16_t(line + 1);
     read_field_block(buffer, p.span[B_DMA], t.dma, dma_channels);
-    copy_payload(buffer, p.span[B_VRA], m.vram, VRAM_SIZE);
+    copy_payload(buffer, p.span[B_VRA], ppu_memory.vram, VRAM_SIZE);
     copy_payload(buffer, p.span[B_RAM], m.ram, RAM_SIZE);
     copy_payload(buffer, p.span[B_SRA], m.sram, SRAM_SIZE);
     copy_payload(buffer, p.span[B_FIL], m.reg_shadow, REG_SHADOW_SIZE);
@@ -678,7 +682,7 @@ int thaw_state(StateBuffer* buffer) {
         apu_restore_after_thaw();
         sound_fix_after_thaw();
     } else {
-        emulator_settings.sound_enabled = 0;
+        apu_settings.sound_enabled = 0;
         apu_internal.apu_executing = 0;
         sound_fix_after_thaw();
         sound_muted = 1;

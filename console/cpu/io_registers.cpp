@@ -1,6 +1,8 @@
 // CPU I/O registers at $4000-$5FFF: joypad serial ports, interrupt control, timers, multiply and
-// divide, DMA channel registers; the H-timer placement and the joypad auto-read.
+// divide, DMA channel registers; the sound-CPU and work-RAM ports and the counter latch of the
+// register area $2000-$3FFF; the H-timer placement and the joypad auto-read.
 
+#include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
 
@@ -225,6 +227,71 @@ uint8_t cpu_io_read_register(uint16_t address) {
             return dma_channels[n].line_count;
     }
     return reg[address];
+}
+
+// ---- the CPU side of the register area $2000-$3FFF ----
+
+// A linear congruential generator with 15-bit results: the values the sound-port reads make up
+// while sound emulation is off. Its state starts at 1 with every machine reset.
+static uint32_t next_port_noise() {
+    uint32_t& state = cpu_state.sound_port_noise;
+    state = state * 214013u + 2531011u;
+    return (state >> 16) & 0x7FFF;
+}
+
+// Sound-port read while sound emulation is off: the game is fed what its upload loops expect.
+static uint8_t fake_sound_port(uint16_t address) {
+    cpu_state.branch_skip = 1;
+    const uint32_t r = next_port_noise();
+    uint8_t stored = console_memory.reg_shadow[address];
+    uint32_t port = address & 3;
+    if (port >= 2) return (r & 2) ? uint8_t(r >> 3) : stored;
+    if (!(r & 2)) return stored;
+    if (r & 4) return port == 1 ? 0xAA : 0xBB;
+    return uint8_t(r >> 3);
+}
+
+uint8_t b_bus_read(uint16_t address) {
+    uint8_t* reg = console_memory.reg_shadow;
+    if (!reg) return 0;
+    if (address == 0x2137) {
+        const int32_t line = emulator_settings.line_cycles;
+        const uint16_t h = line ? uint16_t(int32_t(cpu_state.cycles) * 342 / line) : 0;
+        ppu_latch_counters(uint16_t(cpu_state.v_counter), h);
+        return 0;
+    }
+    if (address >= 0x2140 && address <= 0x217F) {
+        uint8_t v = apu_port_read(address & 3); // wakes the sound CPU either way
+        return apu_settings.sound_enabled ? v : fake_sound_port(address);
+    }
+    if (address == 0x2180) {
+        PpuState& s = ppu_state;
+        uint8_t v = console_memory.ram ? console_memory.ram[s.wram_address & 0x1FFFF] : 0;
+        s.wram_address = (s.wram_address + 1) & 0x1FFFF;
+        return v;
+    }
+    return ppu_read_register(address);
+}
+
+void b_bus_write(uint8_t value, uint16_t address) {
+    if (address < 0x2140 || address > 0x2183) {
+        ppu_write_register(value, address);
+        return;
+    }
+    uint8_t* reg = console_memory.reg_shadow;
+    if (!reg) return;
+    PpuState& s = ppu_state;
+    switch (address) {
+    case 0x2180:
+        if (console_memory.ram) console_memory.ram[s.wram_address & 0x1FFFF] = value;
+        s.wram_address = (s.wram_address + 1) & 0x1FFFF;
+        break;
+    case 0x2181: s.wram_address = (s.wram_address & 0x1FF00) | value; break;
+    case 0x2182: s.wram_address = (s.wram_address & 0x100FF) | uint32_t(value) << 8; break;
+    case 0x2183: s.wram_address = (s.wram_address & 0x0FFFF) | uint32_t(value & 1) << 16; break;
+    default: apu_port_write(address & 3, value); break;
+    }
+    reg[address] = value;
 }
 
 // ---- timers and joypads ----

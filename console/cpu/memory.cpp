@@ -22,11 +22,6 @@ static void free_padded(uint8_t*& buffer) {
     buffer = nullptr;
 }
 
-static void free_plain(uint8_t*& buffer) {
-    std::free(buffer);
-    buffer = nullptr;
-}
-
 static void set_map_unmapped() {
     ConsoleMemory& m = console_memory;
     for (int i = 0; i < MAP_BLOCKS; ++i) {
@@ -40,6 +35,7 @@ static void set_map_unmapped() {
 
 void init_console_memory() {
     std::memset(&console_memory, 0, sizeof console_memory);
+    ppu_settings.game_code_aqt = 0;
     set_map_unmapped();
 }
 
@@ -47,16 +43,10 @@ void memory_free() {
     ConsoleMemory& m = console_memory;
     free_padded(m.ram);
     free_padded(m.rom);
-    free_padded(m.vram);
     free_padded(m.sram);
     free_padded(m.reg_shadow);
     free_padded(m.lorom_extra_ram);
-    free_plain(m.tile_cache_2bpp);
-    free_plain(m.tile_cache_4bpp);
-    free_plain(m.tile_cache_8bpp);
-    free_plain(m.tile_state_2bpp);
-    free_plain(m.tile_state_4bpp);
-    free_plain(m.tile_state_8bpp);
+    ppu_memory_free();
     // Nothing may point into the freed buffers any more.
     set_map_unmapped();
     cpu_state.pc_ptr = nullptr;
@@ -72,17 +62,17 @@ void memory_free() {
 
 static void set_settings_defaults() {
     EmulatorSettings& s = emulator_settings;
-    s.sound_enabled = 1;
     s.idle_skip = 1;
     s.idle_skip_default = 1;
     s.line_cycles = 1368;
     s.hblank_start = 1024;
-    s.pal = 0;
     s.sram_autosave_seconds = 30;
-    s.hires_enabled = 1;
-    s.sound_rate = 48000;
-    s.sound_reset_enabled = 1;
-    s.sound_ram_fill = 255;
+    ppu_settings.pal = 0;
+    ppu_settings.hires_enabled = 1;
+    apu_settings.sound_enabled = 1;
+    apu_settings.sound_rate = 48000;
+    apu_settings.sound_reset_enabled = 1;
+    apu_settings.sound_ram_fill = 255;
 }
 
 bool memory_init() {
@@ -91,19 +81,11 @@ bool memory_init() {
     ConsoleMemory& m = console_memory;
     m.ram = alloc_padded(RAM_SIZE);
     m.rom = alloc_padded(ROM_BUFFER_SIZE);
-    m.vram = alloc_padded(VRAM_SIZE);
     m.sram = alloc_padded(SRAM_SIZE);
     m.reg_shadow = alloc_padded(REG_SHADOW_SIZE);
     m.lorom_extra_ram = alloc_padded(LOROM_EXTRA_RAM_SIZE);
-    m.tile_cache_2bpp = static_cast<uint8_t*>(std::calloc(TILE_CACHE_2BPP_SIZE, 1));
-    m.tile_cache_4bpp = static_cast<uint8_t*>(std::calloc(TILE_CACHE_4BPP_SIZE, 1));
-    m.tile_cache_8bpp = static_cast<uint8_t*>(std::calloc(TILE_CACHE_8BPP_SIZE, 1));
-    m.tile_state_2bpp = static_cast<uint8_t*>(std::calloc(TILE_STATE_2BPP_SIZE, 1));
-    m.tile_state_4bpp = static_cast<uint8_t*>(std::calloc(TILE_STATE_4BPP_SIZE, 1));
-    m.tile_state_8bpp = static_cast<uint8_t*>(std::calloc(TILE_STATE_8BPP_SIZE, 1));
-    if (!m.ram || !m.rom || !m.vram || !m.sram || !m.reg_shadow || !m.lorom_extra_ram ||
-        !m.tile_cache_2bpp || !m.tile_cache_4bpp || !m.tile_cache_8bpp || !m.tile_state_2bpp ||
-        !m.tile_state_4bpp || !m.tile_state_8bpp) {
+    const bool ppu_memory_ok = ppu_memory_init(m.reg_shadow);
+    if (!m.ram || !m.rom || !m.sram || !m.reg_shadow || !m.lorom_extra_ram || !ppu_memory_ok) {
         memory_free();
         return false;
     }
@@ -133,7 +115,7 @@ uint8_t bus_get_sentinel_byte(uintptr_t entry, uint32_t address) {
     switch (entry) {
     case BLOCK_PPU_REGS:
         if (!cpu_state.in_dma) cpu_state.cycles += 6;
-        return ppu_read_register(static_cast<uint16_t>(address));
+        return b_bus_read(static_cast<uint16_t>(address));
     case BLOCK_CPU_REGS:
         cpu_state.cycles += 6;
         return cpu_io_read_register(static_cast<uint16_t>(address));
@@ -152,7 +134,7 @@ void bus_set_sentinel_byte(uintptr_t entry, uint8_t value, uint32_t address) {
     switch (entry) {
     case BLOCK_PPU_REGS:
         if (!cpu_state.in_dma) cpu_state.cycles += 6;
-        ppu_write_register(value, static_cast<uint16_t>(address));
+        b_bus_write(value, static_cast<uint16_t>(address));
         return;
     case BLOCK_CPU_REGS:
         cpu_state.cycles += 6;

@@ -7,7 +7,7 @@
 #include "console/cpu/cpu_private.h"
 
 static inline uint32_t frame_last_line() {
-    return emulator_settings.pal ? 312 : 262;
+    return ppu_settings.pal ? 312 : 262;
 }
 
 static inline void release_wait() {
@@ -52,7 +52,7 @@ static void deliver_interrupts() {
 // One pass of the run loop; false when the frame is over.
 static inline bool run_pass() {
     CpuState& c = cpu_state;
-    apu_execute();
+    apu_catch_up(c.cycles, emulator_settings.idle_skip);
     if (c.flags) {
         deliver_interrupts();
         if (c.flags & FRAME_END) return false;
@@ -89,7 +89,7 @@ bool run_frame() {
     if (!c.pc_ptr || !cpu_internals.opcode_table) return true;
     // The passes of run_pass, with the sound, flag and event checks skipped while they cannot fire.
     for (;;) {
-        apu_execute();
+        apu_catch_up(c.cycles, emulator_settings.idle_skip);
         if (c.flags) {
             deliver_interrupts();
             if (c.flags & FRAME_END) break;
@@ -141,7 +141,7 @@ static void line_end() {
     CpuState& c = cpu_state;
     const uint32_t height = ppu_state.screen_height;
     c.cycles -= emulator_settings.line_cycles;
-    apu_line_end_clock();
+    apu_line_end_clock(emulator_settings.line_cycles);
     ++c.v_counter;
 
     if (c.v_counter > frame_last_line()) {
@@ -224,7 +224,7 @@ void process_line_event() {
 void cpu_skip_to_next_event() {
     cpu_state.cycles = cpu_state.next_event;
     cpu_state.idle_loop_address = nullptr;
-    apu_idle_catch_up(); // runs with the main CPU marked as not executing
+    apu_idle_catch_up(cpu_state.next_event); // runs with the main CPU marked as not executing
 }
 
 void cpu_idle_skip() {
@@ -250,7 +250,7 @@ void machine_reset_locked() {
     CpuState& c = cpu_state;
     if (!m.ram) return;
     std::memset(m.reg_shadow, 0, REG_SHADOW_SIZE);
-    std::memset(m.vram, 0, VRAM_SIZE);
+    std::memset(ppu_memory.vram, 0, VRAM_SIZE);
     std::memset(m.ram, 0x55, RAM_SIZE);
 
     cpu_registers.pb = 0;
@@ -269,6 +269,7 @@ void machine_reset_locked() {
     cpu_registers.y &= 0xFF;
     cpu_internals.db_base = 0;
     c.branch_skip = 0;
+    c.sound_port_noise = 1;
     c.nmi_triggered = 0;
     c.irq_sources = 0;
     c.waiting = 0;
@@ -290,10 +291,12 @@ void machine_reset_locked() {
     cpu_internals.zero = 1;
     cpu_internals.negative = 0;
     cpu_internals.overflow = 0;
-    cpu_internals.cpu_executing = 1;
+    apu_internal.cpu_executing = 1;
     cpu_break_run();
     cpu_choose_opcode_table();
     ppu_reset();
+    // The H timer is the scheduler's: off until $4200 turns it on.
+    ppu_state.h_timer_position = int16_t(emulator_settings.line_cycles + 1);
     dma_reset();
     apu_reset();
 }

@@ -167,18 +167,18 @@ static void set_layer_geometry(uint32_t mode, uint32_t layer) {
     switch (depth) {
     case 2:
         rs.tile_shift = 4;
-        rs.tile_cache = console_memory.tile_cache_2bpp;
-        rs.tile_state = console_memory.tile_state_2bpp;
+        rs.tile_cache = ppu_memory.tile_cache_2bpp;
+        rs.tile_state = ppu_memory.tile_state_2bpp;
         break;
     case 4:
         rs.tile_shift = 5;
-        rs.tile_cache = console_memory.tile_cache_4bpp;
-        rs.tile_state = console_memory.tile_state_4bpp;
+        rs.tile_cache = ppu_memory.tile_cache_4bpp;
+        rs.tile_state = ppu_memory.tile_state_4bpp;
         break;
     default:
         rs.tile_shift = 6;
-        rs.tile_cache = console_memory.tile_cache_8bpp;
-        rs.tile_state = console_memory.tile_state_8bpp;
+        rs.tile_cache = ppu_memory.tile_cache_8bpp;
+        rs.tile_state = ppu_memory.tile_state_8bpp;
         break;
     }
     rs.palette_shift = depth == 8 ? 0 : depth;

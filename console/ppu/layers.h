@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/cpu/cpu.h"
 #include "console/ppu/ppu_private.h"
 
 constexpr uint32_t MAX_CLIP_BANDS = 6;
@@ -37,7 +36,7 @@ inline LayerBands layer_bands(const ClipBands* clip, uint32_t layer) {
 }
 
 inline uint8_t vram_byte(uint32_t address) {
-    return console_memory.vram[address & 0xFFFF];
+    return ppu_memory.vram[address & 0xFFFF];
 }
 
 inline uint16_t vram_word(uint32_t address) {
@@ -45,7 +44,7 @@ inline uint16_t vram_word(uint32_t address) {
 }
 
 inline uint8_t shadow_byte(uint32_t address) {
-    return console_memory.reg_shadow[address & 0x7FFF];
+    return ppu_memory.reg_shadow[address & 0x7FFF];
 }
 
 // The cached pixels of a tile (converted when stale), nullptr when it is blank; sets the palette

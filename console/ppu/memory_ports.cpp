@@ -1,10 +1,49 @@
-// Video, sprite and palette memory ports and the tile cache.
+// Video RAM and the tile caches, the video, sprite and palette memory ports and the tile cache.
 
 #include <cstdio>
+#include <cstdlib>
 
-#include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
 #include "console/ppu/ppu_private.h"
+
+PpuMemory ppu_memory;
+
+static void free_buffer(uint8_t*& buffer) {
+    std::free(buffer);
+    buffer = nullptr;
+}
+
+void ppu_memory_free() {
+    PpuMemory& m = ppu_memory;
+    free_buffer(m.vram);
+    free_buffer(m.tile_cache_2bpp);
+    free_buffer(m.tile_cache_4bpp);
+    free_buffer(m.tile_cache_8bpp);
+    free_buffer(m.tile_state_2bpp);
+    free_buffer(m.tile_state_4bpp);
+    free_buffer(m.tile_state_8bpp);
+    m.reg_shadow = nullptr;
+}
+
+bool ppu_memory_init(uint8_t* reg_shadow) {
+    ppu_memory_free();
+    PpuMemory& m = ppu_memory;
+    auto zeroed = [](size_t size) { return static_cast<uint8_t*>(std::calloc(size, 1)); };
+    m.vram = zeroed(VRAM_SIZE);
+    m.tile_cache_2bpp = zeroed(TILE_CACHE_2BPP_SIZE);
+    m.tile_cache_4bpp = zeroed(TILE_CACHE_4BPP_SIZE);
+    m.tile_cache_8bpp = zeroed(TILE_CACHE_8BPP_SIZE);
+    m.tile_state_2bpp = zeroed(TILE_STATE_2BPP_SIZE);
+    m.tile_state_4bpp = zeroed(TILE_STATE_4BPP_SIZE);
+    m.tile_state_8bpp = zeroed(TILE_STATE_8BPP_SIZE);
+    if (!m.vram || !m.tile_cache_2bpp || !m.tile_cache_4bpp || !m.tile_cache_8bpp ||
+        !m.tile_state_2bpp || !m.tile_state_4bpp || !m.tile_state_8bpp) {
+        ppu_memory_free();
+        return false;
+    }
+    m.reg_shadow = reg_shadow;
+    return true;
+}
 
 // Planar-to-packed decoding: for plane p, [p][0] maps the high nibble and [p][1] the low nibble of
 // a plane byte to four pixel bytes (byte k = pixel k from the left) holding 1 << p.
@@ -40,14 +79,14 @@ static uint32_t remap_vram_address(uint32_t a) {
 
 void ppu_invalidate_vram_byte(uint32_t byte_address) {
     byte_address &= 0xFFFF;
-    console_memory.tile_state_2bpp[byte_address >> 4] = TILE_STALE;
-    console_memory.tile_state_4bpp[byte_address >> 5] = TILE_STALE;
-    console_memory.tile_state_8bpp[byte_address >> 6] = TILE_STALE;
+    ppu_memory.tile_state_2bpp[byte_address >> 4] = TILE_STALE;
+    ppu_memory.tile_state_4bpp[byte_address >> 5] = TILE_STALE;
+    ppu_memory.tile_state_8bpp[byte_address >> 6] = TILE_STALE;
 }
 
 static void store_vram_byte(uint32_t byte_address, uint8_t value) {
     byte_address &= 0xFFFF;
-    console_memory.vram[byte_address] = value;
+    ppu_memory.vram[byte_address] = value;
     ppu_invalidate_vram_byte(byte_address);
 }
 
@@ -72,7 +111,7 @@ void ppu_write_vram_high_remapped(uint8_t value) {
 
 // $2118 (high 0) / $2119 (high 1).
 void ppu_write_vram_register(uint8_t value, uint32_t high) {
-    if (!console_memory.vram) return;
+    if (!ppu_memory.vram) return;
     if (high)
         ppu_write_vram_high_remapped(value);
     else
@@ -82,7 +121,7 @@ void ppu_write_vram_register(uint8_t value, uint32_t high) {
 // $2139 (high 0) / $213A (high 1): the first read after an address write takes the word at the
 // address, later ones the word before it (the read is prefetched).
 uint8_t ppu_read_vram_register(uint32_t high) {
-    const uint8_t* vram = console_memory.vram;
+    const uint8_t* vram = ppu_memory.vram;
     if (!vram) return 0;
     PpuState& s = ppu_state;
     uint8_t value;
@@ -145,7 +184,7 @@ void ppu_write_oam_data(uint8_t value) {
     }
     s.oam_write_flags ^= 1;
     if (!(s.oam_write_flags & 1)) s.oam_address = uint16_t(a + 1);
-    if (console_memory.reg_shadow) console_memory.reg_shadow[0x2104] = value;
+    if (ppu_memory.reg_shadow) ppu_memory.reg_shadow[0x2104] = value;
 }
 
 // $2138. An address past the table (set through $2103 bit 0) reads 0 and steps back to 0.
@@ -208,7 +247,7 @@ uint8_t ppu_read_cgram_data() {
 uint8_t ppu_convert_tile(uint8_t* slot, uint32_t byte_address) {
     uint32_t depth = render_state.tile_depth;
     if (depth != 2 && depth != 4 && depth != 8) return TILE_BLANK;
-    const uint8_t* vram = console_memory.vram;
+    const uint8_t* vram = ppu_memory.vram;
     static const uint32_t plane_offset[8] = {0, 1, 16, 17, 32, 33, 48, 49};
     uint32_t any = 0;
     for (uint32_t r = 0; r < 8; ++r) {

@@ -3,6 +3,7 @@
 // memory ports, the tile cache, and the deferred line renderer with its frame buffer. Its own
 // sources share the renderer's working state through console/ppu/ppu_private.h.
 
+#include <cstddef>
 #include <cstdint>
 
 // ---- register state (frozen as block "PPU") ----
@@ -144,10 +145,6 @@ struct PpuDerivedState {
     uint32_t current_line;       // lines latched so far in this frame
     uint32_t pad_words[5];
     uint16_t screen_colours[256]; // palette in frame-buffer format
-    // State of the generator behind the sound-port reads while sound emulation is off. Outside
-    // the machine state: never frozen; ppu_reset sets it to 1 on every machine reset, and so
-    // before every thaw, so a thawed state always reads the same sequence.
-    uint32_t sound_port_noise;
 
     // picture geometry of the frame
     uint32_t rendered_width;  // 256 or 512
@@ -159,8 +156,7 @@ struct PpuDerivedState {
     ClipBands clip_sub;
 };
 
-// The tile caches (64 pixel bytes per slot) and their state bytes live in console_memory
-// (tile_cache_2bpp ... tile_state_8bpp), allocated by memory_init.
+// The tile caches (64 pixel bytes per slot) and their state bytes live in ppu_memory.
 enum : uint32_t {
     TILE_SLOTS_2BPP = 4096,
     TILE_SLOTS_4BPP = 2048,
@@ -172,6 +168,45 @@ enum : uint32_t {
 
 extern PpuState ppu_state;
 extern PpuDerivedState ppu_derived;
+
+// ---- memories and options ----
+
+constexpr size_t VRAM_SIZE = 0x10000;
+constexpr size_t TILE_CACHE_2BPP_SIZE = 256 * 1024;
+constexpr size_t TILE_CACHE_4BPP_SIZE = 128 * 1024;
+constexpr size_t TILE_CACHE_8BPP_SIZE = 64 * 1024;
+constexpr size_t TILE_STATE_2BPP_SIZE = 4096;
+constexpr size_t TILE_STATE_4BPP_SIZE = 2048;
+constexpr size_t TILE_STATE_8BPP_SIZE = 1024;
+
+// Video RAM and the tile caches are the picture processor's own; the register shadow is the
+// bus's (32 KiB, indexed by the register address), lent by memory_init.
+struct PpuMemory {
+    uint8_t* vram; // 64 KiB video RAM
+    uint8_t* reg_shadow;
+    uint8_t* tile_cache_2bpp;
+    uint8_t* tile_cache_4bpp;
+    uint8_t* tile_cache_8bpp;
+    uint8_t* tile_state_2bpp;
+    uint8_t* tile_state_4bpp;
+    uint8_t* tile_state_8bpp;
+};
+
+extern PpuMemory ppu_memory;
+
+// Frees, then allocates video RAM and the tile caches (zeroed) and takes the register shadow;
+// false when an allocation failed (every buffer is then null).
+bool ppu_memory_init(uint8_t* reg_shadow);
+void ppu_memory_free();
+
+// Options of the picture processor, set by the CPU side (memory_init, the cartridge loader).
+struct PpuSettings {
+    uint8_t pal;           // a 50 Hz console: $213F bit 4, and 313-line frames
+    uint8_t hires_enabled; // 1: modes 5 and 6 draw 512 pixels wide
+    uint8_t game_code_aqt; // the cartridge's game code begins with "AQT"
+};
+
+extern PpuSettings ppu_settings;
 
 // ---- frame buffer ----
 
@@ -189,8 +224,12 @@ extern ScreenPixel* const frame_buffer;
 
 // ---- registers ----
 
+// The picture processor's part of the register area $2000-$3FFF: the bus hands the sound-CPU
+// ports, the work-RAM port and the counter latch ($2137) to the CPU side.
 uint8_t ppu_read_register(uint16_t address);
 void ppu_write_register(uint8_t value, uint16_t address);
+// The $2137 latch: the scanline and the dot (master cycles * 342 / line length) of the read.
+void ppu_latch_counters(uint16_t v_counter, uint16_t h_counter);
 void ppu_reset();
 // After a thaw: brings every field of a restored PpuState into its range (outside input), then
 // marks colours and sprites changed and recomputes the screen colours.

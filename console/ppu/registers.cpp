@@ -1,18 +1,17 @@
-// Register file at $2000-$3FFF (picture processor, sound ports, work-RAM port), the reset of the
-// picture-processor state and its range check after a thaw.
+// The picture processor's registers at $2000-$3FFF, the reset of the picture-processor state and
+// its range check after a thaw.
 
 #include <cstring>
 
-#include "console/apu/apu.h"
-#include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
 #include "console/ppu/ppu_private.h"
 
 PpuState ppu_state;
 PpuDerivedState ppu_derived;
+PpuSettings ppu_settings;
 
 static uint8_t* shadow() {
-    return console_memory.reg_shadow;
+    return ppu_memory.reg_shadow;
 }
 
 // The flush-before-change rule: false when the byte equals the shadow (nothing to do).
@@ -242,39 +241,17 @@ void ppu_write_register(uint8_t value, uint16_t address) {
     case 0x2133:
         if (value != reg[address]) s.screen_height = (value & 4) ? 239 : 224;
         break;
-    case 0x2180:
-        if (console_memory.ram) console_memory.ram[s.wram_address & 0x1FFFF] = value;
-        s.wram_address = (s.wram_address + 1) & 0x1FFFF;
-        break;
-    case 0x2181: s.wram_address = (s.wram_address & 0x1FF00) | value; break;
-    case 0x2182: s.wram_address = (s.wram_address & 0x100FF) | uint32_t(value) << 8; break;
-    case 0x2183: s.wram_address = (s.wram_address & 0x0FFFF) | uint32_t(value & 1) << 16; break;
     default:
         if (address >= 0x2134 && address <= 0x213F) return; // read-only
-        if (address >= 0x2140 && address <= 0x217F) apu_port_write(address & 3, value);
         break;
     }
     reg[address] = value;
 }
 
-// A linear congruential generator with 15-bit results: the values the sound-port reads make up
-// while sound emulation is off. Its state starts at 1 with every machine reset.
-static uint32_t next_port_noise() {
-    uint32_t& state = ppu_derived.sound_port_noise;
-    state = state * 214013u + 2531011u;
-    return (state >> 16) & 0x7FFF;
-}
-
-// Sound-port read while sound emulation is off: the game is fed what its upload loops expect.
-static uint8_t fake_sound_port(uint16_t address) {
-    cpu_state.branch_skip = 1;
-    const uint32_t r = next_port_noise();
-    uint8_t stored = shadow()[address];
-    uint32_t port = address & 3;
-    if (port >= 2) return (r & 2) ? uint8_t(r >> 3) : stored;
-    if (!(r & 2)) return stored;
-    if (r & 4) return port == 1 ? 0xAA : 0xBB;
-    return uint8_t(r >> 3);
+void ppu_latch_counters(uint16_t v_counter, uint16_t h_counter) {
+    ppu_state.v_counter_latch = v_counter;
+    ppu_state.h_counter_latch = h_counter;
+    ppu_state.counters_latched = 1;
 }
 
 uint8_t ppu_read_register(uint16_t address) {
@@ -299,13 +276,6 @@ uint8_t ppu_read_register(uint16_t address) {
             s.multiply_pending = 0;
         }
         return reg[address];
-    case 0x2137: {
-        s.v_counter_latch = uint16_t(cpu_state.v_counter);
-        int32_t line = emulator_settings.line_cycles;
-        s.h_counter_latch = line ? uint16_t(int32_t(cpu_state.cycles) * 342 / line) : 0;
-        s.counters_latched = 1;
-        return 0;
-    }
     case 0x2138: return ppu_read_oam_data();
     case 0x2139: return ppu_read_vram_register(0);
     case 0x213A: return ppu_read_vram_register(1);
@@ -324,19 +294,10 @@ uint8_t ppu_read_register(uint16_t address) {
     case 0x213F:
         s.h_latch_toggle = 0;
         s.v_latch_toggle = 0;
-        return uint8_t((reg[address] & 0xC0) | (emulator_settings.pal ? 0x10 : 0));
-    case 0x2180: {
-        uint8_t v = console_memory.ram ? console_memory.ram[s.wram_address & 0x1FFFF] : 0;
-        s.wram_address = (s.wram_address + 1) & 0x1FFFF;
-        return v;
-    }
+        return uint8_t((reg[address] & 0xC0) | (ppu_settings.pal ? 0x10 : 0));
     case 0x2190: return 1;
     case 0x21C2: return 0x20;
     default: break;
-    }
-    if (address >= 0x2140 && address <= 0x217F) {
-        uint8_t v = apu_port_read(address & 3); // wakes the sound CPU either way
-        return emulator_settings.sound_enabled ? v : fake_sound_port(address);
     }
     if ((address >= 0x2100 && address <= 0x2133) || (address >= 0x2181 && address <= 0x2183))
         return reg[address];
@@ -359,7 +320,6 @@ void ppu_reset() {
     }
     s.screen_height = 224;
     s.forced_blank = 1;
-    s.h_timer_position = int16_t(emulator_settings.line_cycles + 1);
 
     PpuDerivedState& d = ppu_derived;
     d.colours_changed = 1;
@@ -374,13 +334,13 @@ void ppu_reset() {
     d.rendered_height = 224;
     d.pending_start_line = 0;
     d.current_line = 0;
-    d.sound_port_noise = 1;
     std::memset(d.pad_words, 0, sizeof d.pad_words);
     std::memset(&d.clip_main, 0, sizeof d.clip_main);
     std::memset(&d.clip_sub, 0, sizeof d.clip_sub);
-    if (console_memory.tile_state_2bpp) std::memset(console_memory.tile_state_2bpp, 0, 4096);
-    if (console_memory.tile_state_4bpp) std::memset(console_memory.tile_state_4bpp, 0, 2048);
-    if (console_memory.tile_state_8bpp) std::memset(console_memory.tile_state_8bpp, 0, 1024);
+    const PpuMemory& m = ppu_memory;
+    if (m.tile_state_2bpp) std::memset(m.tile_state_2bpp, 0, TILE_STATE_2BPP_SIZE);
+    if (m.tile_state_4bpp) std::memset(m.tile_state_4bpp, 0, TILE_STATE_4BPP_SIZE);
+    if (m.tile_state_8bpp) std::memset(m.tile_state_8bpp, 0, TILE_STATE_8BPP_SIZE);
     ppu_apply_brightness();
 
     if (uint8_t* reg = shadow()) {
@@ -447,9 +407,6 @@ void ppu_fix_after_thaw() {
     s.obj_size_select &= 7;
     s.v_irq_enabled &= 1;
     s.h_irq_enabled &= 1;
-    int32_t line = emulator_settings.line_cycles;
-    if (s.h_timer_position < -1 || s.h_timer_position > line + 1)
-        s.h_timer_position = int16_t(line + 1);
     if (s.mosaic_size < 1 || s.mosaic_size > 16) s.mosaic_size = 1;
     s.m7_h_flip &= 1;
     s.m7_v_flip &= 1;

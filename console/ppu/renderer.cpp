@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
 #include "console/ppu/ppu_private.h"
 
@@ -31,7 +30,7 @@ void ppu_set_present_callback(PresentFrameFn fn) {
 }
 
 static uint8_t* shadow() {
-    return console_memory.reg_shadow;
+    return ppu_memory.reg_shadow;
 }
 
 static void set_normal_pitches() {
@@ -234,11 +233,6 @@ void ppu_render_screen(ScreenPixel* buffer, uint8_t is_sub, uint8_t no_math) {
 
 // ---- update_screen ----
 
-static bool game_code_is_aqt() {
-    const char* code = console_memory.game_code;
-    return code[0] == 'A' && code[1] == 'Q' && code[2] == 'T';
-}
-
 // Copies the sub rows into the main rows, whole or only inside the sub colour-window bands.
 static void copy_sub_to_main(uint32_t row0, uint32_t row1, uint32_t shift, uint32_t width) {
     const ClipBands& sub = ppu_derived.clip_sub;
@@ -350,7 +344,7 @@ void update_screen() {
             clear_depth_rows(row0, row1, width);
         }
         if (main_n != 0) {
-            if (game_code_is_aqt())
+            if (ppu_settings.game_code_aqt)
                 fill_rows(frame_buffer, row0, row1, 0, width);
             else
                 copy_sub_to_main(row0, row1, shift, width);
@@ -389,7 +383,7 @@ void ppu_start_frame() {
     set_normal_pitches();
     uint32_t mode = ppu_state.bg_mode;
     const uint8_t* reg = shadow();
-    if (emulator_settings.hires_enabled && (mode == 5 || mode == 6)) {
+    if (ppu_settings.hires_enabled && (mode == 5 || mode == 6)) {
         d.rendered_width = 512;
         d.double_width = 1;
         d.interlace = reg ? reg[0x2133] & 1 : 0;
@@ -434,7 +428,7 @@ void ppu_vblank() {
     d.hdma_mask = 0;
     if (const uint8_t* reg = shadow()) {
         ppu_state.forced_blank = reg[0x2100] >> 7;
-        console_memory.reg_shadow[0x4210] = 0x80;
+        ppu_memory.reg_shadow[0x4210] = 0x80;
     }
 }
 

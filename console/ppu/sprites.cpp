@@ -249,8 +249,8 @@ void ppu_draw_obj(uint32_t priority, uint8_t math_allowed) {
     const bool wide = mode == 5 || mode == 6;
     rs.tile_depth = 4;
     rs.tile_shift = 5;
-    rs.tile_cache = console_memory.tile_cache_4bpp;
-    rs.tile_state = console_memory.tile_state_4bpp;
+    rs.tile_cache = ppu_memory.tile_cache_4bpp;
+    rs.tile_state = ppu_memory.tile_state_4bpp;
     rs.name_base = ppu_state.obj_name_base;
     rs.name_select = ppu_state.obj_name_select;
     rs.palette_base = 128;

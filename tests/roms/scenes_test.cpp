@@ -159,7 +159,7 @@ TEST(DmaProgram, MemoriesAndReadBacksFollowTheTransferRules) {
 
     uint32_t wrong_words = 0;
     for (uint32_t w = 0; w < 0x8000; ++w) {
-        const uint16_t got = console_memory.vram[2 * w] | console_memory.vram[2 * w + 1] << 8;
+        const uint16_t got = ppu_memory.vram[2 * w] | ppu_memory.vram[2 * w + 1] << 8;
         if (got != words[w] && ++wrong_words <= 5)
             ADD_FAILURE() << std::hex << "video memory word " << w << ": got " << got << " want "
                           << words[w];

@@ -18,6 +18,13 @@ inline void poke(std::uint16_t address, std::initializer_list<std::uint8_t> byte
         sound_ram()[address++] = b;
 }
 
+// The scripted main CPU's clock (master cycles into the line) and the sound CPU's catch-up to it
+// before one of its instructions, with idle-loop skipping on as in a game.
+inline std::int32_t main_clock = 0;
+inline void catch_up() {
+    apu_catch_up(main_clock, 1);
+}
+
 inline std::uint8_t reg_a() {
     return static_cast<std::uint8_t>(apu_registers.ya);
 }
@@ -28,17 +35,17 @@ inline std::uint8_t reg_y() {
 class SoundCpuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        emulator_settings.sound_enabled = 1;
-        emulator_settings.sound_reset_enabled = 1;
-        emulator_settings.sound_ram_fill = 255;
-        emulator_settings.idle_skip = 1;
-        emulator_settings.line_cycles = 1368;
-        cpu_state.cycles = 0;
-        cpu_state.next_event = 1024;
-        cpu_internals.cpu_executing = 1;
+        apu_settings.sound_enabled = 1;
+        apu_settings.sound_reset_enabled = 1;
+        apu_settings.sound_ram_fill = 255;
+        main_clock = 0;
         apu_internal.one_cycle = 21;
         apu_memory_init();
         apu_reset();
+        // As a machine reset leaves them, for the steps a test runs without a catch-up.
+        apu_internal.cpu_executing = 1;
+        apu_internal.idle_skip = 1;
+        apu_internal.main_cycles = 0;
     }
 
     // Places the program counter at `origin` with the program bytes there.
@@ -56,8 +63,8 @@ protected:
 
     // The main CPU runs `cycles` more master cycles, bringing the sound CPU along first.
     static void main_cpu_runs(std::int32_t cycles) {
-        apu_execute();
-        cpu_state.cycles += cycles;
+        catch_up();
+        main_clock += cycles;
     }
 };
 
@@ -68,13 +75,13 @@ struct UploadHost {
     static constexpr int PATIENCE = 100000;         // reads before a wait counts as stuck
 
     std::uint8_t read(int port) {
-        apu_execute();
+        catch_up();
         std::uint8_t v = apu_port_read(0x2140 + port);
         advance();
         return v;
     }
     void write(int port, std::uint8_t value) {
-        apu_execute();
+        catch_up();
         apu_port_write(0x2140 + port, value);
         advance();
     }
@@ -114,11 +121,11 @@ struct UploadHost {
         return wait_echo(v);
     }
     void advance() {
-        cpu_state.cycles += INSTRUCTION;
+        main_clock += INSTRUCTION;
         // The line end of the scheduler, so the clocks stay small.
-        if (cpu_state.cycles >= 1368) {
-            cpu_state.cycles -= 1368;
-            apu_line_end_clock();
+        if (main_clock >= 1368) {
+            main_clock -= 1368;
+            apu_line_end_clock(1368);
         }
     }
 

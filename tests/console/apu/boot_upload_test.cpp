@@ -24,7 +24,7 @@ TEST_F(SoundCpuBootUploadTest, AfterResetThePortsAnnounceAndTheZeroPageIsClear) 
     for (int a = 0x00; a <= 0xEF; ++a)
         ASSERT_EQ(sound_ram()[a], 0) << a;
     EXPECT_EQ(sound_ram()[0xF8], 0xFF); // above $EF nothing is cleared
-    apu_execute();
+    catch_up();
     EXPECT_EQ(apu_internal.apu_executing, 0); // waiting for the main CPU
 }
 
@@ -49,8 +49,8 @@ TEST_F(SoundCpuBootUploadTest, UploadsBlocksAndRunsTheProgram) {
     for (int i = 0; i < 100 && !seen; ++i)
         seen = host.read(0) == 0x55;
     EXPECT_TRUE(seen);
-    cpu_state.cycles += 1000;
-    apu_execute();
+    main_clock += 1000;
+    catch_up();
     EXPECT_EQ(apu_pc_offset(), 0x0304); // past the SLEEP
     EXPECT_EQ(apu_internal.apu_executing, 0);
 }
@@ -152,9 +152,9 @@ TEST_F(SoundCpuBootUploadTest, BootAreaWithAFinishedOrInvalidStateRestartsTheHan
         SetUp();
         apu_state.boot_upload_state = c.state;
         apu_set_pc(c.pc);
-        cpu_state.cycles = 500;
-        apu_execute(); // returns
-        EXPECT_GT(apu_state.apu_cycles, cpu_state.cycles);
+        main_clock = 500;
+        catch_up(); // returns
+        EXPECT_GT(apu_state.apu_cycles, main_clock);
         UploadHost host;
         EXPECT_TRUE(host.wait_ready());
     }
@@ -175,10 +175,8 @@ TEST_F(SoundCpuBootUploadTest, WaitInsideTheMainCpuIdleCatchUpMovesBothClocks) {
     UploadHost host;
     ASSERT_TRUE(host.wait_ready()); // state 3, waiting for $CC
     apu_internal.apu_executing = 1;
-    cpu_state.next_event = 1024;
-    cpu_state.cycles = 1024;
     apu_state.apu_cycles = 700;
-    apu_idle_catch_up();
+    apu_idle_catch_up(1024); // the main CPU's clock already moved to its next event, 1024
     EXPECT_EQ(apu_state.apu_cycles, 1024);
     EXPECT_EQ(apu_internal.apu_executing, 1);
 }

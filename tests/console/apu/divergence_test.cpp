@@ -79,7 +79,7 @@ const Divergence kDivergences[] = {
      [] {
          apu_internal.apu_executing = 0;
          apu_state.apu_cycles = 900;
-         apu_line_end_clock();
+         apu_line_end_clock(1368);
          return apu_state.apu_cycles == 0;
      }},
 };

@@ -208,14 +208,14 @@ TEST_F(SoundCpuTest, ComparesDoNotStore) {
 TEST_F(SoundCpuTest, CatchUpEndsAtMostOneInstructionAhead) {
     load(ORIGIN, {0xBC, 0x9E, 0x2F, 0xFC}); // INC A; DIV YA,X; BRA back
     for (std::int32_t target : {0, 5, 100, 1000, 1367}) {
-        cpu_state.cycles = target;
-        apu_execute();
-        EXPECT_GT(apu_state.apu_cycles, cpu_state.cycles);
-        EXPECT_LE(apu_state.apu_cycles, cpu_state.cycles + 12 * 21);
+        main_clock = target;
+        catch_up();
+        EXPECT_GT(apu_state.apu_cycles, main_clock);
+        EXPECT_LE(apu_state.apu_cycles, main_clock + 12 * 21);
     }
     // Ahead already: nothing runs.
     std::int32_t ahead = apu_state.apu_cycles;
-    apu_execute();
+    catch_up();
     EXPECT_EQ(apu_state.apu_cycles, ahead);
 }
 
@@ -224,8 +224,8 @@ TEST_F(SoundCpuTest, SleepAndStopEndTheRunLoop) {
         load(ORIGIN, {op, op});
         apu_state.apu_cycles = 0;
         apu_internal.apu_executing = 1;
-        cpu_state.cycles = 100000;
-        apu_execute();
+        main_clock = 100000;
+        catch_up();
         EXPECT_EQ(apu_internal.apu_executing, 0);
         EXPECT_EQ(apu_pc_offset(), ORIGIN + 1);
         EXPECT_EQ(apu_state.apu_cycles, 3 * 21);
@@ -233,19 +233,18 @@ TEST_F(SoundCpuTest, SleepAndStopEndTheRunLoop) {
         // The main CPU's idle catch-up ends on it too.
         load(ORIGIN, {op});
         apu_internal.apu_executing = 1;
-        cpu_state.next_event = 100000;
-        apu_idle_catch_up();
+        apu_idle_catch_up(100000);
         EXPECT_EQ(apu_internal.apu_executing, 0);
-        EXPECT_EQ(cpu_internals.cpu_executing, 1);
+        EXPECT_EQ(apu_internal.cpu_executing, 1);
     }
 }
 
 TEST_F(SoundCpuTest, LineEndClock) {
     apu_state.apu_cycles = 1500;
-    apu_line_end_clock();
+    apu_line_end_clock(1368);
     EXPECT_EQ(apu_state.apu_cycles, 1500 - 1368);
     apu_internal.apu_executing = 0;
-    apu_line_end_clock();
+    apu_line_end_clock(1368);
     EXPECT_EQ(apu_state.apu_cycles, 0);
 }
 
@@ -258,8 +257,8 @@ void load_port_poll() {
 TEST_F(SoundCpuTest, PollingLoopStopsAfterTwoQuietRoundsAndWakesOnAPortWrite) {
     load_port_poll();
     apu_internal.wait_counter = 5; // earlier activity
-    cpu_state.cycles = 100000;
-    apu_execute();
+    main_clock = 100000;
+    catch_up();
     EXPECT_EQ(apu_internal.apu_executing, 0);
     EXPECT_EQ(apu_pc_offset(), ORIGIN);
     // Three rounds of three instructions: counter 5 -> 1 -> 0 -> stop.
@@ -267,32 +266,29 @@ TEST_F(SoundCpuTest, PollingLoopStopsAfterTwoQuietRoundsAndWakesOnAPortWrite) {
 
     apu_port_write(0x2140, 0xCC);
     EXPECT_EQ(apu_internal.apu_executing, 1);
-    apu_execute();
+    catch_up();
     EXPECT_EQ(reg_a(), 0xCC);
     EXPECT_EQ(apu_pc_offset(), ORIGIN + 7); // past the SLEEP
 }
 
-TEST_F(SoundCpuTest, IdlePollInsideTheMainCpuIdleSkipMovesBothClocks) {
+// The main CPU's clock has moved to its next event already; the sound clock joins it.
+TEST_F(SoundCpuTest, IdlePollInsideTheMainCpuIdleSkipMovesTheSoundClockToTheEvent) {
     load_port_poll();
-    cpu_state.cycles = 600;
-    cpu_state.next_event = 1024;
     apu_state.apu_cycles = 600;
-    apu_idle_catch_up();
-    EXPECT_EQ(cpu_state.cycles, 1024);
+    apu_idle_catch_up(1024);
     EXPECT_EQ(apu_state.apu_cycles, 1024);
     EXPECT_EQ(apu_internal.apu_executing, 1);
-    EXPECT_EQ(cpu_internals.cpu_executing, 1);
+    EXPECT_EQ(apu_internal.cpu_executing, 1);
 }
 
 TEST_F(SoundCpuTest, IdleCatchUpRunsAtLeastOneStepAndOnlyWhileRunning) {
     load(ORIGIN, {0x00, 0x00});
     apu_state.apu_cycles = 2000;
-    cpu_state.next_event = 1024;
-    apu_idle_catch_up();
+    apu_idle_catch_up(1024);
     EXPECT_EQ(apu_pc_offset(), ORIGIN + 1);
 
     apu_internal.apu_executing = 0;
-    apu_idle_catch_up();
+    apu_idle_catch_up(1024);
     EXPECT_EQ(apu_pc_offset(), ORIGIN + 1);
 }
 
@@ -304,7 +300,7 @@ TEST_F(SoundCpuTest, MainCpuPortAccessCountsAsActivity) {
     EXPECT_EQ(apu_internal.wait_counter, 2u);
 
     // With sound emulation off nothing wakes it.
-    emulator_settings.sound_enabled = 0;
+    apu_settings.sound_enabled = 0;
     apu_internal.apu_executing = 0;
     apu_port_write(0x2140, 1);
     EXPECT_EQ(apu_internal.apu_executing, 0);

@@ -3,6 +3,7 @@
 // boot-upload handshake together.
 
 #include "console/apu/sound_cpu.h"
+#include "console/cpu/cpu.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console/cpu/cpu.h"
+#include "console/ppu/ppu.h"
 #include "tests/console/cpu/cartridge_image.h"
 
 namespace {
@@ -115,6 +117,21 @@ TEST(Cartridge, ChecksumWeightsTheRest) {
     }
 }
 
+// The renderer's one per-game rule follows the game code of the last image loaded.
+TEST(Cartridge, GameCodeBeginningWithAqtReachesThePictureProcessor) {
+    const struct {
+        const char* code;
+        uint8_t aqt;
+    } cases[] = {{"AQTE", 1}, {"AQT\x01", 1}, {"TEST", 0}, {"AQ T", 0}, {"XAQT", 0}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> image = make_image(ImageOptions{});
+        std::memcpy(&image[0x7FB0 + 2], c.code, 4);
+        fix_checksum(image, false);
+        ASSERT_EQ(boot_image(image), 0) << c.code;
+        EXPECT_EQ(ppu_settings.game_code_aqt, c.aqt) << c.code;
+    }
+}
+
 TEST(Cartridge, ChecksumMismatchStillMapsAndResets) {
     ImageOptions options;
     options.fix_checksum = false;
@@ -134,7 +151,7 @@ TEST(Cartridge, HeaderFields) {
     EXPECT_STREQ(console_memory.rom_name, "ODD?NAME");
     EXPECT_STREQ(console_memory.maker_code, "01");
     EXPECT_EQ(console_memory.frames_per_second, 50u);
-    EXPECT_EQ(emulator_settings.pal, 1);
+    EXPECT_EQ(ppu_settings.pal, 1);
     EXPECT_EQ(console_memory.sram_mask, 0x1FFF);
     EXPECT_EQ(console_memory.map_mode, 0x20);
     EXPECT_EQ(cpu_state.nmi_delay, 4u);
@@ -143,7 +160,7 @@ TEST(Cartridge, HeaderFields) {
     options.sram_size_code = 0;
     ASSERT_EQ(boot_image(make_image(options)), 0);
     EXPECT_EQ(console_memory.frames_per_second, 60u);
-    EXPECT_EQ(emulator_settings.pal, 0);
+    EXPECT_EQ(ppu_settings.pal, 0);
     EXPECT_EQ(console_memory.sram_mask, 0);
 }
 

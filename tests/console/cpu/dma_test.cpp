@@ -220,7 +220,7 @@ VramResult vram_write(uint8_t vmain, uint8_t mode, uint8_t b, const std::vector<
     write(0x2115, vmain);
     write(0x2116, 0xF8);
     write(0x2117, 0x7F); // near the top, so the plain low-byte form wraps its word address
-    std::memset(console_memory.tile_state_2bpp, TILE_CONVERTED, TILE_STATE_2BPP_SIZE);
+    std::memset(ppu_memory.tile_state_2bpp, TILE_CONVERTED, TILE_STATE_2BPP_SIZE);
     if (through_dma) {
         std::memcpy(ram() + 0x1000, data.data(), data.size());
         set_channel(0, mode, b, 0x7E1000, uint16_t(data.size()));
@@ -231,10 +231,10 @@ VramResult vram_write(uint8_t vmain, uint8_t mode, uint8_t b, const std::vector<
             write(reg, data[k]);
         }
     }
-    return {std::vector<uint8_t>(console_memory.vram, console_memory.vram + VRAM_SIZE),
+    return {std::vector<uint8_t>(ppu_memory.vram, ppu_memory.vram + VRAM_SIZE),
             ppu_state.vram_address,
-            std::vector<uint8_t>(console_memory.tile_state_2bpp,
-                                 console_memory.tile_state_2bpp + TILE_STATE_2BPP_SIZE)};
+            std::vector<uint8_t>(ppu_memory.tile_state_2bpp,
+                                 ppu_memory.tile_state_2bpp + TILE_STATE_2BPP_SIZE)};
 }
 
 TEST(Dma, VideoMemoryMatchesThePortWrites) {
@@ -472,8 +472,8 @@ TEST(Hdma, StoppingChannelsAndTheirOrder) {
     EXPECT_EQ(ram()[0x4002], 0x62);
     EXPECT_EQ(hdma_do_line(0x60), 0x00);
     EXPECT_EQ(ppu_state.wram_address, 0x4003u);
-    EXPECT_EQ(console_memory.vram[0], 0);
-    EXPECT_EQ(console_memory.vram[1], 0);
+    EXPECT_EQ(ppu_memory.vram[0], 0);
+    EXPECT_EQ(ppu_memory.vram[1], 0);
     EXPECT_EQ(ppu_state.vram_address, 0);
     // an unmapped data block stops the channel too
     boot(true);
@@ -561,7 +561,7 @@ TEST(DeferredDrawing, VideoMemoryDmaDrawsPendingLinesFirst) {
     write(0x2122, 0x1F); // colour 3 red
     write(0x2122, 0x00);
     for (uint32_t r = 0; r < 8; ++r)
-        console_memory.vram[0x2000 + 2 * r] = 0xFF; // plane 0 of tile 0: colour 1
+        ppu_memory.vram[0x2000 + 2 * r] = 0xFF; // plane 0 of tile 0: colour 1
     write(0x2100, 0x80); // the blanking flag follows bit 7 only when it changes
     write(0x2100, 0x0F);
     std::memset(ram() + 0x1000, 0xFF, 16);

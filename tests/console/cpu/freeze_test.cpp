@@ -271,19 +271,19 @@ TEST_F(FreezeTest, BlockLayout) {
 }
 
 TEST_F(FreezeTest, StateWithoutSoundThawsWithSoundOff) {
-    emulator_settings.sound_enabled = 0;
+    apu_settings.sound_enabled = 0;
     const std::vector<uint8_t> state = frozen();
-    emulator_settings.sound_enabled = 1;
+    apu_settings.sound_enabled = 1;
     ASSERT_EQ(state.size(), FROZEN_STATE_SIZE_NO_SOUND);
     // Zero bytes after the eight blocks (empty sound headers) read as a state without sound too.
     std::vector<uint8_t> padded = state;
     padded.resize(state.size() + 44, 0);
     ASSERT_EQ(thaw_bytes(padded), 1);
     ASSERT_EQ(thaw_bytes(state), 1);
-    EXPECT_EQ(emulator_settings.sound_enabled, 0);
+    EXPECT_EQ(apu_settings.sound_enabled, 0);
     EXPECT_EQ(apu_internal.apu_executing, 0);
     EXPECT_EQ(sound_muted, 1);
-    emulator_settings.sound_enabled = 1;
+    apu_settings.sound_enabled = 1;
 }
 
 TEST_F(FreezeTest, ToleratedVariationsOfTheFormat) {
@@ -312,6 +312,19 @@ TEST_F(FreezeTest, ToleratedVariationsOfTheFormat) {
     dma_channels[7].first_line = 1;
     EXPECT_EQ(thaw_bytes(shorter), 1);
     EXPECT_EQ(dma_channels[7].first_line, 0);
+}
+
+// The H timer sits inside the line or just past it (off); a thawed position elsewhere is parked
+// past the line.
+TEST_F(FreezeTest, ThawedHTimerPositionStaysInsideTheLine) {
+    const struct {
+        int16_t frozen, thawed;
+    } cases[] = {{-2, 1369}, {-1, -1}, {700, 700}, {1369, 1369}, {1370, 1369}, {30000, 1369}};
+    for (const auto& c : cases) {
+        ppu_state.h_timer_position = c.frozen;
+        ASSERT_EQ(thaw_bytes(frozen()), 1) << c.frozen;
+        EXPECT_EQ(ppu_state.h_timer_position, c.thawed) << c.frozen;
+    }
 }
 
 // A refused state returns -1 and leaves the machine exactly as it was.

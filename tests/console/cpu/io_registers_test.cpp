@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
 #include "tests/console/cpu/cartridge_image.h"
@@ -253,6 +254,47 @@ TEST_F(IoRegistersTest, DmaChannelRegisters) {
     write(0x420B, 0);
     EXPECT_EQ(read(0x420B), 1);
     EXPECT_EQ(read(0x420B), 0);
+}
+
+// With sound emulation off the ports make up what an upload loop expects; every machine reset
+// starts that sequence afresh.
+TEST_F(IoRegistersTest, SoundPortsWithSoundOff) {
+    // 64 reads of each port after a machine reset, with known shadow bytes.
+    auto reads_after_reset = [] {
+        machine_reset();
+        apu_settings.sound_enabled = 0;
+        for (uint16_t port = 0; port < 4; ++port)
+            shadow(0x2140 + port) = uint8_t(0x10 + port);
+        std::vector<uint8_t> values;
+        for (int i = 0; i < 256; ++i) {
+            cpu_state.branch_skip = 0;
+            values.push_back(b_bus_read(uint16_t(0x2140 + i % 4)));
+            EXPECT_EQ(cpu_state.branch_skip, 1);
+        }
+        return values;
+    };
+    const std::vector<uint8_t> first = reads_after_reset();
+    EXPECT_EQ(reads_after_reset(), first); // the reset starts the generator afresh
+
+    // Ports 0 and 1 give their shadow byte, $BB / $AA or a made-up byte; 2 and 3 their shadow
+    // byte or a made-up one.
+    bool shadow_seen[4] = {}, marker_seen[2] = {}, other_seen[4] = {};
+    for (size_t i = 0; i < first.size(); ++i) {
+        const size_t port = i % 4;
+        if (first[i] == 0x10 + port)
+            shadow_seen[port] = true;
+        else if (port < 2 && first[i] == (port == 0 ? 0xBB : 0xAA))
+            marker_seen[port] = true;
+        else
+            other_seen[port] = true;
+    }
+    for (size_t port = 0; port < 4; ++port) {
+        EXPECT_TRUE(shadow_seen[port]) << port;
+        EXPECT_TRUE(other_seen[port]) << port;
+    }
+    EXPECT_TRUE(marker_seen[0]);
+    EXPECT_TRUE(marker_seen[1]);
+    apu_settings.sound_enabled = 1;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/cpu/cpu.h"
+#include "console/ppu/ppu.h"
 #include "tests/console/cpu/cartridge_image.h"
 
 namespace {
@@ -218,11 +219,14 @@ TEST(MemoryMap, MemoryPointersAndProgramCounterPlacement) {
 TEST(MemoryMap, InitAndFreeTwice) {
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(boot_image(banked_image(0x8000, false)), 0);
-        EXPECT_NE(console_memory.tile_cache_2bpp, nullptr);
-        EXPECT_EQ(console_memory.tile_state_8bpp[1023], 0);
+        EXPECT_NE(ppu_memory.tile_cache_2bpp, nullptr);
+        EXPECT_EQ(ppu_memory.tile_state_8bpp[1023], 0);
+        EXPECT_EQ(ppu_memory.reg_shadow, console_memory.reg_shadow);
     }
     memory_free();
     EXPECT_EQ(console_memory.rom, nullptr);
+    EXPECT_EQ(ppu_memory.vram, nullptr);
+    EXPECT_EQ(ppu_memory.reg_shadow, nullptr);
     EXPECT_EQ(console_memory.read_map[0], BLOCK_UNMAPPED);
     EXPECT_EQ(cpu_state.pc_ptr, nullptr);
 }

@@ -238,6 +238,26 @@ TEST(RunLoop, IdleLoopSkipsAtTheSecondBranchAfterEachEvent) {
     emulator_settings.idle_skip = 1;
 }
 
+// The skip moves the main CPU's clock to its next event, and a sound CPU found polling a quiet port
+// meets it there.
+TEST(RunLoop, IdleSkipBringsAPollingSoundCpuToTheNextEvent) {
+    ASSERT_EQ(boot_program({0xEA}), 0);
+    // MOV A,$F4; CMP A,#$CC; BNE back to the MOV
+    const uint8_t poll[] = {0xE4, 0xF4, 0x68, 0xCC, 0xD0, 0xFA};
+    std::memcpy(apu_internal.sound_ram + 0x0300, poll, sizeof poll);
+    apu_internal.apu_pc_ptr = apu_internal.sound_ram + 0x0300;
+    apu_internal.apu_executing = 1;
+    apu_internal.wait_counter = 0;
+    cpu_state.cycles = 200;
+    apu_state.apu_cycles = 200;
+    ASSERT_EQ(cpu_state.next_event, 1024);
+    cpu_skip_to_next_event();
+    EXPECT_EQ(cpu_state.cycles, 1024);
+    EXPECT_EQ(apu_state.apu_cycles, 1024);
+    EXPECT_EQ(apu_internal.apu_executing, 1);
+    EXPECT_EQ(apu_internal.cpu_executing, 1);
+}
+
 // A main loop that polls a flag set by the NMI handler ends each frame in the same state whether
 // the polling is skipped or run in full.
 TEST(RunLoop, IdleSkipDoesNotChangeWhatAPollingProgramComputes) {

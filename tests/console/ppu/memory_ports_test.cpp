@@ -261,12 +261,12 @@ void use_cache(uint32_t depth) {
     RenderState& rs = render_state;
     rs.tile_depth = depth;
     rs.tile_shift = depth == 2 ? 4 : depth == 4 ? 5 : 6;
-    rs.tile_cache = depth == 2   ? console_memory.tile_cache_2bpp
-                    : depth == 4 ? console_memory.tile_cache_4bpp
-                                 : console_memory.tile_cache_8bpp;
-    rs.tile_state = depth == 2   ? console_memory.tile_state_2bpp
-                    : depth == 4 ? console_memory.tile_state_4bpp
-                                 : console_memory.tile_state_8bpp;
+    rs.tile_cache = depth == 2   ? ppu_memory.tile_cache_2bpp
+                    : depth == 4 ? ppu_memory.tile_cache_4bpp
+                                 : ppu_memory.tile_cache_8bpp;
+    rs.tile_state = depth == 2   ? ppu_memory.tile_state_2bpp
+                    : depth == 4 ? ppu_memory.tile_state_4bpp
+                                 : ppu_memory.tile_state_8bpp;
     rs.name_base = 0;
     rs.name_select = 0;
     rs.palette_base = 0;

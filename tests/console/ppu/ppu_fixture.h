@@ -24,19 +24,22 @@ protected:
         m_state8.assign(1024, 0);
         console_memory = ConsoleMemory{};
         console_memory.ram = m_ram.data();
-        console_memory.vram = m_vram.data();
         console_memory.reg_shadow = m_shadow.data();
-        console_memory.tile_cache_2bpp = m_cache2.data();
-        console_memory.tile_cache_4bpp = m_cache4.data();
-        console_memory.tile_cache_8bpp = m_cache8.data();
-        console_memory.tile_state_2bpp = m_state2.data();
-        console_memory.tile_state_4bpp = m_state4.data();
-        console_memory.tile_state_8bpp = m_state8.data();
+        ppu_memory = PpuMemory{};
+        ppu_memory.vram = m_vram.data();
+        ppu_memory.reg_shadow = m_shadow.data();
+        ppu_memory.tile_cache_2bpp = m_cache2.data();
+        ppu_memory.tile_cache_4bpp = m_cache4.data();
+        ppu_memory.tile_cache_8bpp = m_cache8.data();
+        ppu_memory.tile_state_2bpp = m_state2.data();
+        ppu_memory.tile_state_4bpp = m_state4.data();
+        ppu_memory.tile_state_8bpp = m_state8.data();
         emulator_settings = EmulatorSettings{};
-        emulator_settings.sound_enabled = 1;
         emulator_settings.line_cycles = 1368;
         emulator_settings.hblank_start = 1024;
-        emulator_settings.hires_enabled = 1;
+        ppu_settings = PpuSettings{};
+        ppu_settings.hires_enabled = 1;
+        apu_settings.sound_enabled = 1;
         cpu_state = CpuState{};
         cpu_state.nmi_delay = 4;
         cpu_state.next_event = 1024;
@@ -52,16 +55,18 @@ protected:
         apu_memory_free();
         ppu_set_present_callback(nullptr);
         console_memory = ConsoleMemory{};
+        ppu_memory = PpuMemory{};
     }
 
+    // The register areas as the bus hands them on.
     static void write(uint16_t address, uint8_t value) {
         if (address < 0x4000)
-            ppu_write_register(value, address);
+            b_bus_write(value, address);
         else
             cpu_io_write_register(value, address);
     }
     static uint8_t read(uint16_t address) {
-        return address < 0x4000 ? ppu_read_register(address) : cpu_io_read_register(address);
+        return address < 0x4000 ? b_bus_read(address) : cpu_io_read_register(address);
     }
     uint8_t& shadow(uint16_t address) { return m_shadow[address]; }
 

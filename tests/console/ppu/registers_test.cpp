@@ -53,7 +53,7 @@ TEST_F(RegistersTest, StatusRegisterReads) {
     // $213F: only the region bit besides the two shadow bits
     shadow(0x213F) = 0xFF;
     EXPECT_EQ(read(0x213F), 0xC0);
-    emulator_settings.pal = 1;
+    ppu_settings.pal = 1;
     EXPECT_EQ(read(0x213F), 0xD0);
 }
 
@@ -132,44 +132,6 @@ TEST_F(RegistersTest, SoundPortsReachTheSoundCpu) {
     apu_state.out_ports[2] = 0x33;
     EXPECT_EQ(read(0x2142), 0x33);
     EXPECT_EQ(read(0x2146), 0x33); // mirrored every four bytes
-}
-
-TEST_F(RegistersTest, SoundPortsWithSoundOff) {
-    emulator_settings.sound_enabled = 0;
-    // 64 reads of each port after a machine reset, with known shadow bytes.
-    auto reads_after_reset = [this] {
-        ppu_reset();
-        for (uint16_t port = 0; port < 4; ++port)
-            shadow(0x2140 + port) = uint8_t(0x10 + port);
-        std::vector<uint8_t> values;
-        for (int i = 0; i < 256; ++i) {
-            cpu_state.branch_skip = 0;
-            values.push_back(read(uint16_t(0x2140 + i % 4)));
-            EXPECT_EQ(cpu_state.branch_skip, 1);
-        }
-        return values;
-    };
-    const std::vector<uint8_t> first = reads_after_reset();
-    EXPECT_EQ(reads_after_reset(), first); // the reset starts the generator afresh
-
-    // Ports 0 and 1 give their shadow byte, $BB / $AA or a made-up byte; 2 and 3 their shadow
-    // byte or a made-up one.
-    bool shadow_seen[4] = {}, marker_seen[2] = {}, other_seen[4] = {};
-    for (size_t i = 0; i < first.size(); ++i) {
-        const size_t port = i % 4;
-        if (first[i] == 0x10 + port)
-            shadow_seen[port] = true;
-        else if (port < 2 && first[i] == (port == 0 ? 0xBB : 0xAA))
-            marker_seen[port] = true;
-        else
-            other_seen[port] = true;
-    }
-    for (size_t port = 0; port < 4; ++port) {
-        EXPECT_TRUE(shadow_seen[port]) << port;
-        EXPECT_TRUE(other_seen[port]) << port;
-    }
-    EXPECT_TRUE(marker_seen[0]);
-    EXPECT_TRUE(marker_seen[1]);
 }
 
 } // namespace

@@ -415,7 +415,7 @@ TEST_F(LayerSceneTest, MainColourWindowCopiesTheSubBackdrop) {
     EXPECT_EQ(ppu_derived.clip_main.count[CLIP_COLOUR], 2u);
     EXPECT_EQ(pixel(100, 10), ScreenPixel(6 << 11));
     // the cartridge rule: these games get a black main backdrop instead
-    std::memcpy(console_memory.game_code, "AQTE", 5);
+    ppu_settings.game_code_aqt = 1;
     write(0x2100, 0x0E);
     draw_frame();
     EXPECT_EQ(pixel(100, 10), ScreenPixel(0));
@@ -492,7 +492,7 @@ TEST_F(LayerSceneTest, ExpectedDivergences) {
              write(0x2116, 0x00);
              write(0x2117, 0x30);
              write(0x2118, 0x5A);
-             return console_memory.vram[0x6000];
+             return ppu_memory.vram[0x6000];
          },
          0x5A, 0x00},
     };
