@@ -1,5 +1,6 @@
 #pragma once
-// Console sound processor: the sound CPU with sound RAM and timers, and the sound DSP.
+// Console sound processor: the sound CPU with sound RAM and timers, and the sound DSP. It uses
+// nothing of the CPU side or the picture processor.
 
 #include <cstdint>
 #include <mutex>

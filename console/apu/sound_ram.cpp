@@ -216,10 +216,11 @@ void apu_execute_steps(std::int32_t main_cycles, std::uint8_t idle_skip) {
     in.main_cycles = main_cycles;
     in.idle_skip = idle_skip;
     // The cost is charged before each instruction, so this may end one instruction ahead; a stop
-    // (SLEEP, STOP, an idle loop, the boot upload's wait) ends it too.
+    // (SLEEP, STOP, an idle loop, the boot upload's wait) ends it too. The target is read back
+    // from the record: kept in a register it costs more at every call than it saves.
     do {
         apu_step();
-    } while (in.apu_executing && apu_state.apu_cycles <= main_cycles);
+    } while (in.apu_executing && apu_state.apu_cycles <= in.main_cycles);
 }
 
 void apu_idle_catch_up(std::int32_t next_event) {

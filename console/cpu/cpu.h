@@ -1,7 +1,8 @@
 #pragma once
 // Console CPU and system bus: the 65C816, the CPU I/O registers with the timers and joypads, the
 // memory map of 4 KiB blocks, the cartridge loader and the per-frame run loop with its scanline
-// scheduler.
+// scheduler. The top of the console: it drives the picture processor (console/ppu/ppu.h) and
+// the sound unit (console/apu/apu.h), which use nothing of it.
 
 #include <cstddef>
 #include <cstdint>

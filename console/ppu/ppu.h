@@ -1,7 +1,8 @@
 #pragma once
-// Console picture processor: the register file at $2000-$3FFF, the video, sprite and palette
-// memory ports, the tile cache, and the deferred line renderer with its frame buffer. Its own
-// sources share the renderer's working state through console/ppu/ppu_private.h.
+// Console picture processor: its registers at $2000-$3FFF, the video, sprite and palette memory
+// ports, video RAM and the tile cache, and the deferred line renderer with its frame buffer. It
+// uses nothing of the CPU side or the sound unit: what it needs of them comes in as arguments and
+// options. Its own sources share the renderer's working state through console/ppu/ppu_private.h.
 
 #include <cstddef>
 #include <cstdint>
