@@ -61,7 +61,7 @@ std::string big_text(uint32_t row, uint32_t column, uint32_t length) {
     std::string text;
     for (uint32_t k = 0; k < length; ++k) {
         const uint32_t at = TILE_MAP_BYTES + 2 * (row * 32 + column + 2 * k);
-        const uint32_t tile = (console_memory.vram[at] | console_memory.vram[at + 1] << 8) & 0x3FF;
+        const uint32_t tile = (ppu_memory.vram[at] | ppu_memory.vram[at + 1] << 8) & 0x3FF;
         if (tile < BIG_GLYPHS || (tile - BIG_GLYPHS) % 4 != 0) return text + '?';
         text += static_cast<char>(' ' + (tile - BIG_GLYPHS) / 4);
     }
