@@ -204,7 +204,9 @@ void ppu_memory_free();
 struct PpuSettings {
     uint8_t pal;           // a 50 Hz console: $213F bit 4, and 313-line frames
     uint8_t hires_enabled; // 1: modes 5 and 6 draw 512 pixels wide
-    uint8_t game_code_aqt; // the cartridge's game code begins with "AQT"
+    // The cartridge's game code begins with "AQT": under a main-screen colour window the main
+    // rows are cleared instead of taking the sub screen.
+    uint8_t game_code_aqt;
 };
 
 extern PpuSettings ppu_settings;
