@@ -256,6 +256,7 @@ void ResetMenusForTest();
 #include "ui/background.h"
 #include "ui/box.h"
 #include "ui/button.h"
+#include "ui/columns.h"
 #include "ui/fill_widget.h"
 #include "ui/footer.h"
 #include "ui/gradient_widget.h"
