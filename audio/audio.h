@@ -79,6 +79,9 @@ public:
 // stream is under way, so the caller may then destroy it. Never call it while holding a lock
 // that the stream's Pull takes.
 void AudioSetVideoStream(AudioStream* stream);
+// Main thread: takes `stream` out when it is the one the mixer pulls from (another stream stays
+// in), with the same wait.
+void AudioRemoveVideoStream(AudioStream* stream);
 
 // Loads the lists and opens the first track: 0, or -1 / stb_vorbis's error code.
 int32_t AudioInit();

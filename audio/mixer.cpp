@@ -212,6 +212,11 @@ void AudioSetVideoStream(AudioStream* stream) {
     s_videoStream = stream;
 }
 
+void AudioRemoveVideoStream(AudioStream* stream) {
+    std::lock_guard<std::mutex> lock(s_videoMutex);
+    if (s_videoStream == stream) s_videoStream = nullptr;
+}
+
 void AudioRelease() {
     std::lock_guard<std::mutex> lock(g_audioMutex);
     g_soundVoices.clear();

@@ -11,7 +11,8 @@ void VideoSound::Pull(int16_t* frames) {
 
 void VideoSound::Replace(std::unique_ptr<VideoPlayer> player) {
     m_playing.store(false);
-    AudioSetVideoStream(nullptr);
+    // A screen built again is built before the old one goes: its sound stays in.
+    AudioRemoveVideoStream(this);
     m_player = std::move(player);
     if (m_player) AudioSetVideoStream(this);
 }
