@@ -83,6 +83,8 @@ int AppInit(const std::vector<std::string>& arguments) {
 
 void AppShutdown() {
     SaveSettings();
+    // The video's decode thread ends before the audio output closes and before exit.
+    ShutdownMenus();
     // Audio: clear the resubmit flag, release the output, mark the mixer not initialised.
     AudioShutdown();
     g_rwPath.clear();

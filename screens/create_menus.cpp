@@ -1,4 +1,5 @@
 #include "game/game.h"
+#include "museum/museum.h"
 #include "screens/background_menu.h"
 #include "screens/game_select_menu.h"
 #include "screens/placeholder_menu.h"
@@ -18,6 +19,7 @@ std::unique_ptr<Menu> BuildMenu(MenuId id) {
     case kSplashMenu: return std::make_unique<SplashMenu>();
     case kGameSelectMenu: return std::make_unique<GameSelectMenu>();
     case kQuitMenu: return std::make_unique<QuitMenu>();
+    case kMuseumMenu: return MakeMuseumMenu();
     default: return MakePlaceholderMenu(id);
     }
 }
@@ -34,4 +36,8 @@ int CreateMenus() {
     set_game_screen_handler(ShowRequestedScreen);
     StartMenus();
     return 0;
+}
+
+void ShutdownMenus() {
+    StopMuseumVideo();
 }

@@ -74,7 +74,7 @@ game: console_cpu console_ppu console_apu gfx store platform
 ui: gfx store platform
 audio: game store platform_audio platform
 input: game store platform_joystick platform_window platform
-museum: ui gfx audio store platform
+museum: ui gfx audio input store platform
 screens: museum ui audio input game gfx store platform
 app: screens museum ui audio input game gfx gfx_gl store platform_window platform
 '

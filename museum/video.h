@@ -1,0 +1,38 @@
+#pragma once
+
+// The interview video as a widget of the museum: the queued picture of the playback time,
+// fitted into the layout rectangle, with the subtitle of that picture's time over it.
+
+#include <memory>
+#include <string>
+
+#include "museum/museum.h"
+
+constexpr uint32_t kVideoWidget = 141;
+
+class Video final : public Image {
+public:
+    // Opens the video (its decode thread starts) and its subtitles; paused on the first picture.
+    Video();
+
+    void Draw(const WidgetLayout& layout, bool primary) override;
+    // Opens the video again from its start: a new player, paused.
+    void Rewind();
+    // Stops the player for good: no pictures, no sound, no rewind.
+    void Stop();
+
+    void SetPlaying(bool playing) { m_sound.SetPlaying(playing); }
+    bool Playing() { return m_sound.IsPlaying(); }
+    VideoPlayer* Player() const { return m_sound.Player(); }
+    Paragraph& Subtitle() { return m_subtitle; }
+
+    // The picture rectangle of a video of this aspect (width / height) fitted into r, centred.
+    static Rect Fit(const Rect& r, float aspect);
+
+private:
+    VideoSound m_sound; // owns the player
+    Paragraph m_subtitle;
+    std::string m_fileName;
+    std::string m_subtitlePattern;
+    double m_lastPts = -1.0; // of the picture last uploaded
+};
