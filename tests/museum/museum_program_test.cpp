@@ -1,0 +1,123 @@
+// The museum in the real program under a display, with the demo video and its subtitles from
+// the build's extra/ folder and the sound on SDL's dummy output: both games' sections, paging,
+// the full-screen view, the video with German subtitles, pausing, leaving and the shutdown.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "museum/museum_menu.h"
+#include "tests/app/driver/driver.h"
+#include "tests/support/support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a scope in another working directory.
+class WorkingDirectory final {
+public:
+    explicit WorkingDirectory(const fs::path& dir) : m_old(fs::current_path()) {
+        fs::current_path(dir);
+    }
+    ~WorkingDirectory() { fs::current_path(m_old); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    fs::path m_old;
+};
+
+MuseumMenu& Museum() {
+    return *dynamic_cast<MuseumMenu*>(GetMenu(kMuseumMenu));
+}
+
+bool Settled(MenuId id) {
+    return CurrentMenuId() == id && !MenuTransitionRunning();
+}
+
+void Save(const Picture& picture, const char* name) {
+    EXPECT_TRUE(picture.Save(std::string(HD_SHOT_DIR) + "/" + name)) << name;
+}
+
+constexpr uint32_t kKeyX = kKeyA + ('x' - 'a');
+
+TEST(MuseumProgram, BothGamesPagesFullScreenAndTheVideoWithGermanSubtitles) {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const fs::path root = fs::temp_directory_path() / ("hd_museum_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    EnvScope env(Env{{"XDG_DATA_HOME", root.string()}, {"SDL_AUDIODRIVER", "dummy"}});
+    WorkingDirectory cwd(HD_BUILD_DIR);
+    ProgramDriver program;
+    ASSERT_TRUE(program.Start({"harrowmoor", "-windowed", "-language=german"}));
+    ASSERT_TRUE(program.Frames(5));
+
+    // The first game's museum opens on the video, paused on its first picture.
+    g_settings.currentGame = 0;
+    SetMenu(kMuseumMenu, true);
+    ASSERT_TRUE(program.Until([] { return Settled(kMuseumMenu); }));
+    Video& video = Museum().GetVideo();
+    ASSERT_TRUE(program.Until([&] { return video.Player()->FrameCount() > 0; }));
+    ASSERT_TRUE(program.Frames(2));
+    EXPECT_EQ(Museum().Section(), 0u);
+    Save(program.Shot(), "museum_video.png");
+
+    // Confirm plays it: the first German cue shows over the picture.
+    program.Tap(kKeyEnter);
+    EXPECT_TRUE(video.Playing());
+    ASSERT_TRUE(program.Until([&] { return video.Player()->Clock() > 1.2; }, 1200));
+    ASSERT_TRUE(program.Frames(1));
+    EXPECT_EQ(video.Subtitle().String(), "Willkommen im Museum.");
+    Save(program.Shot(), "museum_video_german.png");
+
+    // Confirm again pauses: the clock stands.
+    program.Tap(kKeyEnter);
+    EXPECT_FALSE(video.Playing());
+    const double paused = video.Player()->Clock();
+    ASSERT_TRUE(program.Frames(30));
+    EXPECT_EQ(video.Player()->Clock(), paused);
+
+    // To the gallery, a page down, then the picture over the whole window and back.
+    program.Tap(kKeyRight);
+    ASSERT_TRUE(program.Frames(20));
+    EXPECT_EQ(Museum().Section(), 1u);
+    program.Tap(kKeyDown);
+    ASSERT_TRUE(program.Frames(20));
+    EXPECT_EQ(Museum().Strip(1)->slide.target, 1u);
+    Save(program.Shot(), "museum_gallery.png");
+    program.Tap(kKeyX);
+    ASSERT_TRUE(program.Frames(20));
+    EXPECT_EQ(Museum().FullScreenFactor(), 1.0f);
+    const Picture full = program.Shot();
+    Save(full, "museum_gallery_full_screen.png");
+    EXPECT_EQ(full.AtCanvas({g_renderer->viewRect.x + 2.0f, g_renderer->viewRect.y + 2.0f}), 0u)
+        << "the backdrop covers the window";
+    program.Tap(kKeyX);
+    ASSERT_TRUE(program.Frames(20));
+    EXPECT_EQ(Museum().FullScreenFactor(), 0.0f);
+
+    // Back leaves for game select; the next visit shows the gallery again.
+    program.Tap(kKeyEscape);
+    ASSERT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
+
+    // The second game's museum opens on its gallery.
+    g_settings.currentGame = 1;
+    SetMenu(kMuseumMenu, true);
+    ASSERT_TRUE(program.Until([] { return Settled(kMuseumMenu); }));
+    EXPECT_EQ(Museum().Section(), 0u);
+    EXPECT_EQ(Museum().SectionWidget(0), kMuseumFirstStrip);
+    Save(program.Shot(), "museum_second_game.png");
+    program.Tap(kKeyEscape);
+    ASSERT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
+
+    // At exit the decode thread is joined before the audio output closes.
+    ASSERT_NE(video.Player(), nullptr);
+    EXPECT_FALSE(video.Player()->Ended()) << "the decode thread waits with its queue full";
+    program.Stop();
+    EXPECT_EQ(video.Player(), nullptr);
+    fs::remove_all(root);
+}
+
+} // namespace
