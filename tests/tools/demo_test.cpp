@@ -12,6 +12,7 @@
 
 #include "audio/audio.h"
 #include "gfx/gfx.h"
+#include "museum/museum.h"
 #include "platform/platform.h"
 #include "store/store.h"
 #include "tools/demo/demo.h"
@@ -183,50 +184,19 @@ std::vector<PictureCase> NamedPictures() {
           "17_scorin_scorin_scorin", "18_epic_fail", "19_quovels_starvation"})
         cases.push_back({std::string("achievements\\") + id + ".png", 0, 0, 1, 1});
 
-    struct Game {
-        const char* id;
-        int pngGalleries, galleries, manuals, usManuals;
-        std::vector<uint32_t> players, monsters, townsfolk; // cells of each sheet
-    };
-    const Game games[] = {
-        {"quovels",
-         4,
-         6,
-         11,
-         10,
-         {4, 4, 4, 4, 15},
-         {4, 4, 4, 4, 4, 10, 4, 4, 4, 4, 3, 11},
-         {2, 2, 22, 2, 13, 3, 3, 8, 4, 17}},
-        {"tovik",
-         0,
-         2,
-         11,
-         9,
-         {4, 9, 4, 9, 14},
-         {3, 4, 4, 3, 4, 2, 5, 9, 4, 4},
-         {3, 2, 9, 7, 3, 2, 6, 3, 5, 3, 1, 5, 3, 6}},
-    };
-    for (const Game& g : games) {
-        std::string id = g.id;
-        for (int i = 1; i <= g.galleries; ++i)
-            cases.push_back({"galleries\\" + id + "\\gallery_" + std::to_string(i) +
-                                 (i <= g.pngGalleries ? ".png" : ".jpg"),
-                             0, 0, 1, 1});
-        for (int i = 1; i <= g.manuals; ++i)
-            cases.push_back(
-                {"manuals\\" + id + "\\manual_" + std::to_string(i) + ".jpg", 0, 0, 1, 1});
-        for (int i = 1; i <= g.usManuals; ++i)
-            cases.push_back(
-                {"manuals\\" + id + "\\manual_" + std::to_string(i) + "_US.jpg", 0, 0, 1, 1});
-        auto sheets = [&](const char* kind, const std::vector<uint32_t>& cells) {
-            for (size_t i = 0; i < cells.size(); ++i)
-                cases.push_back(
-                    {"animations\\" + id + "\\" + kind + "_" + std::to_string(i + 1) + ".png", 0, 0,
-                     cells[i], 1});
-        };
-        sheets("player", g.players);
-        sheets("monster", g.monsters);
-        sheets("townsfolk", g.townsfolk);
+    // The museum's pictures as the program lists them; a sheet cuts into its cells.
+    for (const ImageDef& def : MuseumImageDefs()) {
+        if (def.pathFormat == nullptr) continue; // the video texture
+        char name[256];
+        std::snprintf(name, sizeof name, def.pathFormat, def.id);
+        uint32_t cells = 1;
+        for (auto list : {MuseumPlayerItems, MuseumMonsterItems, MuseumTownsfolkItems}) {
+            for (int game = 0; game < 2; ++game) {
+                for (const MuseumItem& item : list(game))
+                    if (item.textureId == def.id) cells = item.cells;
+            }
+        }
+        cases.push_back({name, 0, 0, cells, 1});
     }
     return cases;
 }

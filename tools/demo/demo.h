@@ -29,6 +29,11 @@ bool MakeDemoImages(const std::string& description, const std::string& faceFolde
                     const std::string& outRoot1024, const std::string& outRoot1025,
                     std::string& error);
 
+// The museum's animation sheets from the program's own item lists (museum/museum.h), so that
+// sheets and frames cannot drift apart: each has the item's cells, numbered, 64 x 64 pixels.
+bool MakeDemoSheets(const std::string& faceFolder, const std::string& outRoot1024,
+                    std::string& error);
+
 // Shared helpers.
 bool ReadTextFile(const std::string& path, std::vector<std::string>& lines, std::string& error);
 // Splits at blanks; a token in double quotes may hold blanks.

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "museum/museum.h"
 #include "tools/demo/demo.h"
 #include "tools/demo/raster.h"
 
@@ -187,24 +188,50 @@ bool ParseLine(const std::string& line, std::vector<Picture>& out, std::string& 
     return true;
 }
 
+// The museum's animation sheets, one line each, from the program's own item lists: as many
+// numbered cells of 64 x 64 pixels side by side as the item has cells.
+std::vector<std::string> SheetLines() {
+    struct Kind {
+        const std::vector<MuseumItem>& (*items)(int game);
+        const char* colour;
+    };
+    const Kind kinds[] = {{MuseumPlayerItems, "f0c040"},
+                          {MuseumMonsterItems, "d04040"},
+                          {MuseumTownsfolkItems, "60c060"}};
+    std::vector<std::string> lines;
+    for (int game = 0; game < 2; ++game) {
+        for (const Kind& kind : kinds) {
+            for (const MuseumItem& item : kind.items(game)) {
+                std::string path = "animations/" + item.textureId + ".png";
+                std::replace(path.begin(), path.end(), '\\', '/');
+                lines.push_back("1024 " + path + " " + std::to_string(item.cells * 64) +
+                                " 64 | fill 00000000 | cells " + std::to_string(item.cells) +
+                                " 1 " + kind.colour);
+            }
+        }
+    }
+    return lines;
+}
+
 bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
 } // namespace
 
-bool MakeDemoImages(const std::string& description, const std::string& faceFolder,
-                    const std::string& outRoot1024, const std::string& outRoot1025,
-                    std::string& error) {
-    std::vector<std::string> lines;
-    if (!ReadTextFile(description, lines, error)) return false;
+namespace {
+
+// Draws the pictures of description lines; `source` names them in errors.
+bool MakePictures(const std::vector<std::string>& lines, const std::string& source,
+                  const std::string& faceFolder, const std::string& outRoot1024,
+                  const std::string& outRoot1025, std::string& error) {
     std::vector<Picture> pictures;
     std::vector<std::string> origins; // "file:line: " of each picture
     for (size_t n = 0; n < lines.size(); ++n) {
         const std::string& line = lines[n];
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
-        std::string where = description + ":" + std::to_string(n + 1) + ": ";
+        std::string where = source + ":" + std::to_string(n + 1) + ": ";
         if (!ParseLine(line, pictures, error)) {
             error = where + error;
             return false;
@@ -252,4 +279,20 @@ bool MakeDemoImages(const std::string& description, const std::string& faceFolde
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool MakeDemoImages(const std::string& description, const std::string& faceFolder,
+                    const std::string& outRoot1024, const std::string& outRoot1025,
+                    std::string& error) {
+    std::vector<std::string> lines;
+    if (!ReadTextFile(description, lines, error)) return false;
+    return MakePictures(lines, description, faceFolder, outRoot1024, outRoot1025, error);
+}
+
+bool MakeDemoSheets(const std::string& faceFolder, const std::string& outRoot1024,
+                    std::string& error) {
+    return MakePictures(SheetLines(), "animation sheet", faceFolder, outRoot1024, outRoot1024,
+                        error);
 }

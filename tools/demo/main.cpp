@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     std::string error;
     if (!MakeDemoFonts(descriptions + "/fonts.txt", faces, out1024, error) ||
         !MakeDemoSounds(descriptions + "/sounds.txt", out1024, error) ||
-        !MakeDemoImages(descriptions + "/images.txt", faces, out1024, out1025, error)) {
+        !MakeDemoImages(descriptions + "/images.txt", faces, out1024, out1025, error) ||
+        !MakeDemoSheets(faces, out1024, error)) {
         std::fprintf(stderr, "make_demo_data: %s\n", error.c_str());
         return 1;
     }
