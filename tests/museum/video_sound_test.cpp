@@ -79,3 +79,17 @@ TEST_F(VideoSoundTest, RewindsWhileTheMixerPulls) {
     audio.join();
     EXPECT_GT(heard.load(), 100u);
 }
+
+// Screens built again make the new video before the old one goes: the old one's going leaves
+// the new one's sound in the mixer.
+TEST_F(VideoSoundTest, TheOldSoundGoingLeavesTheNewOneIn) {
+    int16_t block[kAudioBlockSamples];
+    auto old = std::make_unique<VideoSound>();
+    old->Replace(Layout());
+    VideoSound fresh;
+    fresh.Replace(Layout());
+    old.reset();
+    ASSERT_TRUE(WaitFor([&] { return fresh.Player()->Finished(); }));
+    fresh.SetPlaying(true);
+    EXPECT_TRUE(Mix(block));
+}

@@ -124,6 +124,12 @@ bool MakeVideoFixtures(const std::string& outFolder, std::string& error) {
     OgvFormat mono = Small();
     mono.soundChannels = 1;
 
+    // A 4:3 picture without sound, for fitting tests.
+    OgvFormat picture43 = Small();
+    picture43.frameWidth = picture43.pictureWidth = 640;
+    picture43.frameHeight = picture43.pictureHeight = 480;
+    picture43.quality = 8;
+
     OgvFormat chroma422 = Small();
     chroma422.chroma422 = true;
 
@@ -132,6 +138,7 @@ bool MakeVideoFixtures(const std::string& outFolder, std::string& error) {
         {"sound_first.ogv", soundFirst, 10, 0.4},
         {"sound_only.ogv", soundOnly, 0, 8.0},
         {"mono.ogv", mono, 5, 1.0},
+        {"picture_640x480.ogv", picture43, 1},
         {"frame_1920x1088.ogv", Sized(1920, 1088, 1080)},
         {"frame_1920x1072.ogv", Sized(1920, 1072, 1072)},
         {"frame_1936x16.ogv", Sized(1936, 16, 16)},
