@@ -35,16 +35,6 @@ using ItemList = const std::vector<MuseumItem>& (*)(int game);
 constexpr ItemList kStripLists[6] = {MuseumGalleryItems, MuseumManualItems,  MuseumManualUsItems,
                                      MuseumPlayerItems,  MuseumMonsterItems, MuseumTownsfolkItems};
 
-const Renderer& Geometry() {
-    if (g_renderer != nullptr) return *g_renderer;
-    static const NullRenderer s_canvas = [] {
-        NullRenderer r;
-        r.Resize(kCanvasWidth, kCanvasHeight);
-        return r;
-    }();
-    return s_canvas;
-}
-
 Rect Lerp(const Rect& a, const Rect& b, float t) {
     return Rect{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.width + (b.width - a.width) * t,
                 a.height + (b.height - a.height) * t};
@@ -246,15 +236,12 @@ bool MuseumMenu::OnPointer(Vec2 point, bool isButtonEvent, bool buttonDown, bool
 }
 
 void MuseumMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
-    const Renderer& g = Geometry();
-    const Rect& S = g.safeRect;
-    const Rect& D = g.canvasRect;
+    const Renderer& g = CanvasGeometry();
     const Rect& O = g.outerRect;
     const Rect& V = g.viewRect;
-    Rect P{S.x + (S.width - kPanelWidth) / 2.0f, S.y + (S.height - kPanelHeight) / 2.0f,
-           kPanelWidth, kPanelHeight};
+    Rect P = CentredInSafeArea(kPanelWidth, kPanelHeight);
     // Beside game select the panel waits above the canvas, so it drops in.
-    if (layout.context == kGameSelectMenu) P.y += O.height - (D.y - O.y);
+    if (layout.context == kGameSelectMenu) P.y += OffCanvasRise();
     const Rect C = m_panel->GetInnerRect(P);
     const float f = FullScreenFactor();
     const Rect Q = Lerp(C, V, f);
@@ -280,7 +267,7 @@ void MuseumMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
     layout.rect.x += m_selector->slide.Offset(widgetId - kVideoWidget - m_offset) * Q.width;
 }
 
-std::unique_ptr<Menu> MakeMuseumMenu() {
+std::unique_ptr<Menu> CreateMuseumMenu() {
     return std::make_unique<MuseumMenu>();
 }
 

@@ -247,6 +247,13 @@ Menu* GetMenu(MenuId id);
 // Whether a transition is running.
 bool MenuTransitionRunning();
 
+// Placement of the screens' panels: a rectangle of this size centred in the safe area, and the
+// distance that moves a rectangle up (or down) or right past everything visible, so that the
+// blend of two contexts slides it in and out.
+Rect CentredInSafeArea(float width, float height);
+float OffCanvasRise();  // outer height - (canvas y - outer y)
+float OffCanvasShift(); // outer width - (canvas x - outer x)
+
 // Test support: empties the table.
 void ResetMenusForTest();
 

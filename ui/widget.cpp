@@ -96,3 +96,19 @@ void SetTint(TextObject& text, const Color& color) {
     text.tintColor[2] = color.b;
     text.tintColor[3] = color.a;
 }
+
+Rect CentredInSafeArea(float width, float height) {
+    const Rect& safe = CanvasGeometry().safeRect;
+    return Rect{safe.x + (safe.width - width) / 2.0f, safe.y + (safe.height - height) / 2.0f, width,
+                height};
+}
+
+float OffCanvasRise() {
+    const Renderer& g = CanvasGeometry();
+    return g.outerRect.height - (g.canvasRect.y - g.outerRect.y);
+}
+
+float OffCanvasShift() {
+    const Renderer& g = CanvasGeometry();
+    return g.outerRect.width - (g.canvasRect.x - g.outerRect.x);
+}
