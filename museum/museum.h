@@ -204,7 +204,7 @@ const std::vector<MuseumItem>& MuseumTownsfolkItems(int game);
 std::span<const ImageDef> MuseumImageDefs();
 
 // The museum screen (8).
-std::unique_ptr<Menu> MakeMuseumMenu();
+std::unique_ptr<Menu> CreateMuseumMenu();
 // The museum's blend towards its full-screen view, 0 windowed to 1 full screen; 0 when slot 8
 // holds no museum screen.
 float MuseumFullScreenFactor();

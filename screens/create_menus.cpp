@@ -2,6 +2,7 @@
 #include "museum/museum.h"
 #include "screens/background_menu.h"
 #include "screens/game_select_menu.h"
+#include "screens/leaderboard_menu.h"
 #include "screens/placeholder_menu.h"
 #include "screens/quit_menu.h"
 #include "screens/screens.h"
@@ -19,7 +20,8 @@ std::unique_ptr<Menu> BuildMenu(MenuId id) {
     case kSplashMenu: return std::make_unique<SplashMenu>();
     case kGameSelectMenu: return std::make_unique<GameSelectMenu>();
     case kQuitMenu: return std::make_unique<QuitMenu>();
-    case kMuseumMenu: return MakeMuseumMenu();
+    case kMuseumMenu: return CreateMuseumMenu();
+    case kLeaderboardMenu: return std::make_unique<LeaderboardMenu>();
     default: return MakePlaceholderMenu(id);
     }
 }
