@@ -45,6 +45,11 @@ protected:
                Player()->FrameCount() > 0;
     }
 
+    // Waits until the current player has decoded its whole (short) file, sound included.
+    bool Decoded() {
+        return WaitFor([&] { return Player()->Finished(); });
+    }
+
     MuseumMenu& Museum() { return *m_museum; }
     Video& TheVideo() { return m_museum->GetVideo(); }
     VideoPlayer* Player() { return TheVideo().Player(); }

@@ -180,7 +180,7 @@ TEST_F(MuseumMenuTest, ASectionWithoutFullScreenLeavesItAndOneWithItKeepsIt) {
 
 TEST_F(MuseumMenuTest, PlayPauseAndStopOnlyInTheFirstGamesVideoSection) {
     Enter(0);
-    ASSERT_TRUE(FirstPicture());
+    ASSERT_TRUE(Decoded());
     Press(kActionConfirm);
     EXPECT_TRUE(TheVideo().Playing());
     for (int i = 0; i < 3; ++i)
@@ -219,7 +219,7 @@ TEST_F(MuseumMenuTest, PlayPauseAndStopOnlyInTheFirstGamesVideoSection) {
 
 TEST_F(MuseumMenuTest, BackDuringPlaybackPausesAndTheNextVisitShowsTheSamePicture) {
     Enter(0);
-    ASSERT_TRUE(FirstPicture());
+    ASSERT_TRUE(Decoded());
     Press(kActionConfirm);
     for (int i = 0; i < 4; ++i)
         Pull();

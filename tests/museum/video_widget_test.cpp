@@ -59,7 +59,7 @@ TEST_F(MuseumTest, VideoFitsItsPictureKeepingTheAspect) {
 
 TEST_F(MuseumTest, VideoUploadsEachPictureOnce) {
     Start("layout.ogv");
-    ASSERT_TRUE(WaitFor([&] { return Player()->Finished(); }));
+    ASSERT_TRUE(Decoded());
     const WidgetLayout layout = At({0, 0, 960, 640});
     DrawWidget(TheVideo(), layout);
     DrawWidget(TheVideo(), layout);
@@ -109,7 +109,7 @@ TEST_F(MuseumTest, SubtitleGrowsAndMovesInWithTheFullScreenView) {
 
 TEST_F(MuseumTest, PausedVideoKeepsItsPictureAndCueAndFollowsTheLanguage) {
     Start("layout.ogv", {{"en", OneCue("Hello")}, {"de", OneCue("Hallo")}});
-    ASSERT_TRUE(WaitFor([&] { return Player()->Finished(); }));
+    ASSERT_TRUE(Decoded());
     const WidgetLayout layout = At({0, 0, 960, 640});
     TheVideo().SetPlaying(true);
     for (int i = 0; i < 3; ++i)
