@@ -52,11 +52,18 @@ TEST(MuseumProgram, BothGamesPagesFullScreenAndTheVideoWithGermanSubtitles) {
     WorkingDirectory cwd(HD_BUILD_DIR);
     ProgramDriver program;
     ASSERT_TRUE(program.Start({"harrowmoor", "-windowed", "-language=german"}));
-    ASSERT_TRUE(program.Frames(5));
+    // Past the splash (keys count once its logos are over) to game select.
+    for (int i = 0; i < 100 && CurrentMenuId() != kGameSelectMenu; ++i) {
+        program.Tap(kKeySpace);
+        ASSERT_TRUE(program.Frames(8));
+    }
+    ASSERT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
+    ASSERT_EQ(g_settings.currentGame, 0u);
 
-    // The first game's museum opens on the video, paused on its first picture.
-    g_settings.currentGame = 0;
-    SetMenu(kMuseumMenu, true);
+    // Museum, the button under Play: the first game's museum opens on the video, paused on its
+    // first picture.
+    program.Tap(kKeyDown);
+    program.Tap(kKeyEnter);
     ASSERT_TRUE(program.Until([] { return Settled(kMuseumMenu); }));
     Video& video = Museum().GetVideo();
     ASSERT_TRUE(program.Until([&] { return video.Player()->FrameCount() > 0; }));
@@ -98,17 +105,30 @@ TEST(MuseumProgram, BothGamesPagesFullScreenAndTheVideoWithGermanSubtitles) {
     ASSERT_TRUE(program.Frames(20));
     EXPECT_EQ(Museum().FullScreenFactor(), 0.0f);
 
-    // Back leaves for game select; the next visit shows the gallery again.
+    // Back leaves for game select.
     program.Tap(kKeyEscape);
     ASSERT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
+    EXPECT_FALSE(video.Playing());
 
     // The second game's museum opens on its gallery.
-    g_settings.currentGame = 1;
-    SetMenu(kMuseumMenu, true);
+    program.Tap(kKeyRight);
+    ASSERT_TRUE(program.Frames(30)); // the carousel comes to rest
+    ASSERT_EQ(g_settings.currentGame, 1u);
+    program.Tap(kKeyEnter); // the focus stays on the Museum row
     ASSERT_TRUE(program.Until([] { return Settled(kMuseumMenu); }));
     EXPECT_EQ(Museum().Section(), 0u);
     EXPECT_EQ(Museum().SectionWidget(0), kMuseumFirstStrip);
     Save(program.Shot(), "museum_second_game.png");
+    program.Tap(kKeyEscape);
+    ASSERT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
+
+    // The first game's museum again: the gallery it was left on, the video paused where it was.
+    program.Tap(kKeyLeft);
+    ASSERT_TRUE(program.Frames(30));
+    program.Tap(kKeyEnter);
+    ASSERT_TRUE(program.Until([] { return Settled(kMuseumMenu); }));
+    EXPECT_EQ(Museum().Section(), 1u);
+    EXPECT_EQ(video.Player()->Clock(), paused);
     program.Tap(kKeyEscape);
     ASSERT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
 
