@@ -17,7 +17,8 @@ TEST(CreateMenus, BuildsEveryScreenAndShowsTheSplash) {
     EXPECT_FALSE(MenuTransitionRunning());
 
     // Without a renderer, fonts or pictures every screen still updates and draws.
-    for (MenuId id : {kSplashMenu, kGameSelectMenu, kQuitMenu, kGameOptionsMenu}) {
+    for (MenuId id : {kSplashMenu, kGameSelectMenu, kQuitMenu, kGameOptionsMenu, kMuseumMenu,
+                      kLeaderboardMenu}) {
         SetMenu(id, false);
         UpdateMenus();
         DrawMenus();
