@@ -56,8 +56,14 @@ void Footer::Draw(const WidgetLayout& layout, bool) {
         DrawImage(icons, {256.0f * float(i + 1), 256.0f * row, 256.0f, 256.0f},
                   {x, q.y, q.height, q.height}, look);
         const Rect textRect{x + 1.25f * q.height, q.y, q.width - 1.25f * q.height, q.height};
+        // A text longer than its slot (some translations are) is drawn smaller, so that it never
+        // runs into the next slot's icon.
+        const float room = q.width / 4.0f - 1.5f * q.height;
         auto drawHint = [&](FooterHint& hint, float opacity) {
             if (opacity <= kEpsilon) return; // faded out
+            hint.text.size = kFooterTextSize;
+            const float width = hint.text.Measure(kFooterTextSize);
+            if (room > 0.0f && width > room) hint.text.size = kFooterTextSize * room / width;
             SetTint(hint.text, C);
             hint.text.opacity = opacity;
             hint.text.saturation = layout.saturation;

@@ -6,8 +6,10 @@
 
 #include "ui/ui.h"
 
+constexpr float kFooterTextSize = 60.0f;
+
 struct FooterHint {
-    FooterHint() : text("arial", 60.0f, 0, 1) {}
+    FooterHint() : text("arial", kFooterTextSize, 0, 1) {}
     uint32_t key = kNoText;
     TextObject text;
 };

@@ -60,6 +60,20 @@ TEST_F(Footers, CrossFadeBetweenHints) {
     EXPECT_TRUE(s[1].icon.empty() && s[1].glyphs.empty());
 }
 
+TEST_F(Footers, ATextLongerThanItsSlotIsDrawnSmallerToFit) {
+    Footer footer(2);
+    SetTestLanguage(3);
+    footer.SetHints({10, 8, 0, 0}, true); // "Wiedergabe/Pause", then "Zurück"
+    const std::vector<Slot> s = Slots(footer);
+    ASSERT_FALSE(s[0].glyphs.empty());
+    float right = 0.0f;
+    for (const DrawRecord& d : s[0].glyphs)
+        right = std::max(right, d.quad.x + d.quad.width);
+    EXPECT_LE(right, 390.0f); // clear of the next slot's icon at 400
+    EXPECT_LT(footer.current[0].text.size, kFooterTextSize);
+    EXPECT_FLOAT_EQ(footer.current[1].text.size, kFooterTextSize); // a short one keeps its size
+}
+
 TEST_F(Footers, IconRowFollowsControllerPresence) {
     Footer footer(2);
     footer.SetHints({7, 8, 0, 0}, true);
