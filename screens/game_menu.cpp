@@ -96,8 +96,7 @@ bool GameMenu::OnAction(MenuAction action, uint32_t, bool pressed, bool handled)
 bool GameMenu::OnPointer(Vec2 point, bool isButtonEvent, bool buttonDown, bool handled) {
     if (!handled && isButtonEvent && buttonDown) {
         uint32_t part = 0;
-        if (HitTestWidgets(this, m_widgetIds, point, part) == kNoWidget)
-            SetMenu(kPauseMenu, true);
+        if (HitTestWidgets(this, m_widgetIds, point, part) == kNoWidget) SetMenu(kPauseMenu, true);
     }
     return true;
 }

@@ -62,7 +62,7 @@ GameOptionsMenu::GameOptionsMenu()
       m_hero(kHeroChoice, {kFirstHeroName, kSecondHeroName}), m_play(kPlay, 45),
       m_password(kPassword, 46), m_invitation(kInvitation, 47), m_secondName(kSecondName, kNoText) {
     LoadTextures(kOptionsImages);
-    m_widgetIds = {kUpper1,     kUpper2, kFirstHeroArt, kSecondHeroArt, kLower1,   kLower2,
+    m_widgetIds = {kUpper1,     kUpper2, kFirstHeroArt, kSecondHeroArt, kLower1,    kLower2,
                    kHeroChoice, kPlay,   kPassword,     kInvitation,    kSecondName};
     m_focus = kPlay;
     if (TextObject* text = m_invitation.GetTextObject()) text->size = 76.0f;
@@ -189,7 +189,7 @@ bool GameOptionsMenu::OnAction(MenuAction action, uint32_t scanCode, bool presse
 
 bool GameOptionsMenu::OnPointer(Vec2 point, bool isButtonEvent, bool buttonDown, bool handled) {
     if (handled || !isButtonEvent || !buttonDown) return handled;
-    static const std::vector<uint32_t> s_targets = {kHeroChoice, kPlay,    kPassword, kUpper1,
+    static const std::vector<uint32_t> s_targets = {kHeroChoice, kPlay,   kPassword, kUpper1,
                                                     kLower1,     kUpper2, kLower2};
     uint32_t part = 0;
     const uint32_t hit = HitTestWidgets(this, s_targets, point, part);

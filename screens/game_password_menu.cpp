@@ -9,7 +9,7 @@
 namespace {
 
 constexpr uint32_t kBoxId = 83;
-constexpr uint32_t kFirstKey = 84;  // "A"; the letters run to 109
+constexpr uint32_t kFirstKey = 84; // "A"; the letters run to 109
 constexpr uint32_t kFirstDigit = 110;
 constexpr uint32_t kDeleteKey = 120;
 constexpr uint32_t kEnterKey = 121;
@@ -160,8 +160,7 @@ void GamePasswordMenu::Delete() {
 bool GamePasswordMenu::CheckPassword(const std::string& code, uint8_t& level, uint8_t& bonus,
                                      uint8_t& victims) {
     const int game = CurrentGame();
-    if (!LookUpPassword(PasswordTable(static_cast<GameIndex>(game)), code, level, bonus,
-                        victims)) {
+    if (!LookUpPassword(PasswordTable(static_cast<GameIndex>(game)), code, level, bonus, victims)) {
         m_blinkCount = kBlinks;
         m_blink.Start(true, kBlinkSeconds);
         return false;
@@ -203,8 +202,7 @@ void GamePasswordMenu::Press(uint32_t key) {
     }
 }
 
-bool GamePasswordMenu::OnAction(MenuAction action, uint32_t scanCode, bool pressed,
-                                bool handled) {
+bool GamePasswordMenu::OnAction(MenuAction action, uint32_t scanCode, bool pressed, bool handled) {
     if (handled || !pressed) return handled;
     // The code shows again at once.
     m_blinkCount = 0;

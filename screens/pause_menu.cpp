@@ -50,9 +50,9 @@ uint32_t ShakeFrames() {
 }
 
 PauseMenu::PauseMenu()
-    : Menu(kPauseMenu), m_box(kBoxId, 190),
-      m_buttons{Button(kResumeId, 191), Button(kSettingsId, 24), Button(kQuitSaveId, 194),
-                Button(kQuitNoSaveId, 193)} {
+    : Menu(kPauseMenu),
+      m_box(kBoxId, 190), m_buttons{Button(kResumeId, 191), Button(kSettingsId, 24),
+                                    Button(kQuitSaveId, 194), Button(kQuitNoSaveId, 193)} {
     m_widgetIds = {kGameWidgetId, kBoxId, kResumeId, kSettingsId, kQuitSaveId, kQuitNoSaveId};
     m_focus = kResumeId;
 }
