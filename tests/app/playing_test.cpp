@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "app/app.h"
@@ -194,5 +196,187 @@ TEST(Playing, TheStartOptionsAndPasswordScreensInBothLooks) {
     program.Stop();
     fs::remove_all(root);
 }
+
+// ---- playing as a new user would ----
+
+// The cartridges' own variables: the mode byte, the heroes' places (player 1's, then player
+// 2's) and the gems.
+constexpr uint32_t kMode = 0x7E0000, kHeroX = 0x7E002C, kHeroY = 0x7E002E;
+constexpr uint32_t kGemX = 0x7E0060, kGemY = 0x7E0070, kGemAlive = 0x7E0080, kGems = 16;
+constexpr uint8_t kModeLevel = 3;
+
+uint8_t PeekByte(uint32_t address) {
+    return static_cast<uint8_t>(peek_word(address));
+}
+
+bool InLevel() {
+    return PeekByte(kMode) == kModeLevel;
+}
+
+// Keys of the default key sets: player 1's face buttons per game, player 2's directions.
+struct GameKeys {
+    uint32_t weapon; // the pad's A
+    uint32_t item;   // the pad's B
+    uint32_t life;   // the pad's Y
+};
+constexpr GameKeys kKeys[2] = {{kKeyA + 1, kKeyA + 2, kKeySpace},
+                               {kKeyA + 2, kKeyA + 12, kKeySpace}};
+constexpr uint32_t kKeypadUp = 96, kKeypadDown = 90, kKeypadLeft = 92, kKeypadRight = 94;
+
+// The usage of a password character.
+uint32_t CharacterKey(char c) {
+    if (c >= 'A' && c <= 'Z') return kKeyA + static_cast<uint32_t>(c - 'A');
+    return c == '0' ? kKey1 + 9 : kKey1 + static_cast<uint32_t>(c - '1');
+}
+
+class NewPlayer : public testing::TestWithParam<int> {
+protected:
+    // Holds the arrow keys (or player 2's keypad keys) towards a place until the hero stands
+    // there or `done` holds.
+    bool WalkTo(uint32_t player, int x, int y, const std::function<bool()>& done) {
+        const uint32_t keys[2][4] = {{kKeyUp, kKeyDown, kKeyLeft, kKeyRight},
+                                     {kKeypadUp, kKeypadDown, kKeypadLeft, kKeypadRight}};
+        bool held[4] = {};
+        bool arrived = false;
+        for (int k = 0; k < 900 && !arrived && !done(); ++k) {
+            const int hx = PeekByte(kHeroX + player), hy = PeekByte(kHeroY + player);
+            const bool want[4] = {hy > y + 1, hy<y - 1, hx> x + 1, hx < x - 1};
+            for (int d = 0; d < 4; ++d) {
+                if (want[d] != held[d]) program.Key(keys[player][d], want[d]);
+                held[d] = want[d];
+            }
+            arrived = !want[0] && !want[1] && !want[2] && !want[3];
+            if (!program.Frames(1)) return false;
+        }
+        for (int d = 0; d < 4; ++d)
+            if (held[d]) program.Key(keys[player][d], false);
+        program.Frames(1);
+        return arrived || done();
+    }
+    // The hero of a player takes the nearest gem left until the level is over.
+    bool TakeGems(uint32_t player) {
+        while (InLevel()) {
+            const int hx = PeekByte(kHeroX + player), hy = PeekByte(kHeroY + player);
+            int nearest = -1, best = 1 << 30;
+            for (uint32_t g = 0; g < kGems; ++g) {
+                if (!PeekByte(kGemAlive + g)) continue;
+                const int d =
+                    std::abs(PeekByte(kGemX + g) - hx) + std::abs(PeekByte(kGemY + g) - hy);
+                if (d < best) best = d, nearest = static_cast<int>(g);
+            }
+            if (nearest < 0) return program.Until([] { return !InLevel(); }, 5);
+            const uint32_t g = static_cast<uint32_t>(nearest);
+            if (!WalkTo(player, PeekByte(kGemX + g), PeekByte(kGemY + g),
+                        [g] { return !InLevel() || !PeekByte(kGemAlive + g); }))
+                return false;
+        }
+        return true;
+    }
+    void Tap(uint32_t usage, int times) {
+        for (int i = 0; i < times; ++i)
+            program.Tap(usage);
+    }
+    // Loses every life; the game's game-over and score screens lead back to the start options.
+    bool LoseTheGame(int game) {
+        Tap(kKeys[game].life, 10);
+        return program.Until([] { return Settled(kGameOptionsMenu); }, 600);
+    }
+    bool Play() {
+        program.Tap(kKeyEnter);
+        return program.Until([] { return IsInGame(); }) &&
+               program.Until([] { return InLevel(); }, 120);
+    }
+
+    ProgramDriver program;
+};
+
+TEST_P(NewPlayer, EarnsAchievementsAloneFromLevel1AndAPasswordAndNoneWithAFriend) {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const int game = GetParam();
+    const fs::path root = fs::temp_directory_path() / ("hd_new_player_" + std::to_string(game) +
+                                                       "_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const fs::path file = root / "HarrowmoorAndDuskvigil" / "quovels.cfg";
+    EnvScope env(Env{{"XDG_DATA_HOME", root.string()}});
+    ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
+    ASSERT_TRUE(program.Frames(5));
+    program.Tap(kKeyEnter);
+    ASSERT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
+    SetCurrentGame(game);
+    // TODO: through game select's Play once that screen is built.
+    SetMenu(kGameOptionsMenu, true);
+    ASSERT_TRUE(program.Until([] { return Settled(kGameOptionsMenu); }));
+
+    // Alone from level 1: a weapon, every gem of the level, then every life lost. The second
+    // game counts ten items as every townsperson saved.
+    ASSERT_TRUE(Play());
+    program.Tap(kKeys[game].weapon);
+    if (game == 1) Tap(kKeys[game].item, 10);
+    ASSERT_TRUE(TakeGems(0));
+    ASSERT_TRUE(program.Until([] { return InLevel(); }, 300)); // the next level
+    ASSERT_TRUE(LoseTheGame(game));
+    const uint32_t best = g_settings.bestScore[game];
+    EXPECT_GE(best, 1000u);
+    EXPECT_TRUE(g_settings.achievementMask & 1) << "a level finished";
+    EXPECT_TRUE(g_settings.achievementMask & 4) << "with every townsperson";
+    EXPECT_TRUE(g_settings.achievementMask & (1u << 17)) << "every life lost at once";
+    EXPECT_NE(g_settings.achievementProgress[game == 0 ? 3 : 4], 0u) << "a weapon";
+
+    // Alone from a password: its level, and the password's achievement.
+    program.Tap(kKeyDown);
+    program.Tap(kKeyEnter);
+    ASSERT_TRUE(program.Until([] { return Settled(kGamePasswordMenu); }));
+    const char* code = game == 0 ? "ALFE" : "D9G3"; // levels 9 and 5
+    for (const char* c = code; *c; ++c)
+        program.Tap(CharacterKey(*c));
+    ASSERT_TRUE(Play());
+    EXPECT_EQ(PeekByte(game_ram_maps[game].address[RAM_LEVEL]), game == 0 ? 9 : 5);
+    EXPECT_TRUE(g_settings.achievementMask & 2) << "a password";
+    ASSERT_TRUE(TakeGems(0));
+    ASSERT_TRUE(program.Until([] { return InLevel(); }, 300));
+    ASSERT_TRUE(LoseTheGame(game));
+    EXPECT_GT(g_settings.bestScore[game], best);
+    if (game == 1) {
+        EXPECT_TRUE(g_settings.achievementMask & (1u << 11)) << "level 5's boss";
+    }
+
+    // With a friend on the second key set: the game runs as before and records nothing.
+    const uint32_t mask = g_settings.achievementMask;
+    const std::vector<uint32_t> progress(std::begin(g_settings.achievementProgress),
+                                         std::end(g_settings.achievementProgress));
+    const uint32_t bestAlone = g_settings.bestScore[game];
+    program.Tap(kKeyUp);
+    program.Tap(kKeypadUp);
+    ASSERT_TRUE(Play());
+    EXPECT_EQ(level_start_params.player_count, 2);
+    program.Tap(kKeys[game].weapon);
+    ASSERT_TRUE(TakeGems(1));
+    ASSERT_TRUE(program.Until([] { return InLevel(); }, 300));
+    ASSERT_TRUE(LoseTheGame(game));
+    EXPECT_EQ(g_settings.achievementMask, mask);
+    EXPECT_EQ(std::vector<uint32_t>(std::begin(g_settings.achievementProgress),
+                                    std::end(g_settings.achievementProgress)),
+              progress);
+    EXPECT_EQ(g_settings.bestScore[game], bestAlone);
+    // Game over keeps the friend on the start options.
+    EXPECT_EQ(level_start_params.player_count, 2);
+    program.Shot().Save(
+        ShotPath(std::string("game_over_two_") + (game ? "tovik" : "quovels") + ".png"));
+    program.Stop();
+
+    // The settings file keeps them.
+    const std::vector<uint8_t> bytes = ReadFileBytes(file.string());
+    g_settings = DefaultSettings();
+    ASSERT_TRUE(LoadSettings(bytes.data(), bytes.size()));
+    EXPECT_EQ(g_settings.achievementMask, mask);
+    EXPECT_EQ(g_settings.bestScore[game], bestAlone);
+    fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothGames, NewPlayer, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("Harrowmoor")
+                                                    : std::string("Duskvigil");
+                         });
 
 } // namespace
