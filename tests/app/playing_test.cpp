@@ -57,6 +57,13 @@ Probe ProbeTexel(const Picture& shot, uint32_t x, uint32_t y, uint32_t width, ui
     return {shot.AtCanvas(at), frame};
 }
 
+// The centre of a widget as its screen lays it out now.
+Vec2 CentreOf(MenuId menu, uint32_t widget) {
+    WidgetLayout layout(menu);
+    LayoutMenuWidget(menu, widget, layout);
+    return {layout.rect.x + layout.rect.width / 2, layout.rect.y + layout.rect.height / 2};
+}
+
 std::string ShotPath(const std::string& name) {
     return fs::path(HD_BUILD_DIR) / "tests" / "app" / name;
 }
@@ -175,14 +182,24 @@ TEST(Playing, TheStartOptionsAndPasswordScreensInBothLooks) {
         SetMenu(kGameOptionsMenu, true);
         ASSERT_TRUE(program.Until([] { return Settled(kGameOptionsMenu); }));
         program.Shot().Save(ShotPath("options_" + name + ".png"));
-        program.Tap(kKeypad8); // player 2's up
+        // Player 2 joins with its up key in one game and a click on its box in the other.
+        if (game == 0) {
+            program.Tap(kKeypad8);
+        } else {
+            program.Click(CentreOf(kGameOptionsMenu, 67));
+        }
         program.Tap(kKeyRight);
+        EXPECT_EQ(level_start_params.player_count, 1);
         program.Shot().Save(ShotPath("options_two_" + name + ".png"));
-        program.Tap(kKeyDown);
-        program.Tap(kKeyEnter);
+        // A click gives Password the focus, a second one opens it.
+        program.Tap(kKeyUp);
+        program.Click(CentreOf(kGameOptionsMenu, 70));
+        EXPECT_EQ(CurrentMenuId(), kGameOptionsMenu);
+        program.Click(CentreOf(kGameOptionsMenu, 70));
         ASSERT_TRUE(program.Until([] { return Settled(kGamePasswordMenu); }));
         program.Tap(kKeyA + 10);
-        program.Tap(kKey1 + 6);
+        program.Click(CentreOf(kGamePasswordMenu, 117)); // "7"
+        program.Click(CentreOf(kGamePasswordMenu, 117));
         program.Tap(kKeyRight);
         program.Shot().Save(ShotPath("password_" + name + ".png"));
         program.Tap(kKeyEnter);
