@@ -65,7 +65,7 @@ Vec2 CentreOf(MenuId menu, uint32_t widget) {
 }
 
 std::string ShotPath(const std::string& name) {
-    return fs::path(HD_BUILD_DIR) / "tests" / "app" / name;
+    return fs::path(HD_TEST_OUTPUT_DIR) / name;
 }
 
 // The resume states of a settings file: everything after the record.
