@@ -19,6 +19,10 @@ class FlowTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        // The program's safe-area margins.
+        m_renderer->marginX = 0.025f;
+        m_renderer->marginY = 0.025f;
+        m_renderer->Resize(1920, 1080);
         level_start_params = LevelStartParams{};
         resume_allowed = 1;
         level_entered = 0;
