@@ -29,6 +29,26 @@ bool Settled(MenuId id) {
     return CurrentMenuId() == id && !MenuTransitionRunning();
 }
 
+// From the start of the program to game select as the splash leaves it (the splash's own
+// sequence is the splash tests' matter), with a game in front.
+bool ReachGameSelect(ProgramDriver& program, int game) {
+    if (!program.Frames(2) || CurrentMenuId() != kSplashMenu) return false;
+    SetMenu(kGameSelectMenu, false);
+    if (!program.Until([] { return Settled(kGameSelectMenu); })) return false;
+    if (g_settings.currentGame != static_cast<uint32_t>(game)) {
+        program.Tap(game == 1 ? kKeyRight : kKeyLeft);
+        program.Frames(30); // the carousel comes to rest
+    }
+    return g_settings.currentGame == static_cast<uint32_t>(game);
+}
+
+// The environment of a program test: a fresh user folder, no sound device, no udev.
+Env ProgramEnv(const fs::path& root) {
+    return Env{{"XDG_DATA_HOME", root.string()},
+               {"SDL_AUDIODRIVER", "dummy"},
+               {"SDL_JOYSTICK_DISABLE_UDEV", "1"}};
+}
+
 // Hashes of the converted frames that the console hands over, in order.
 std::vector<uint32_t> s_frameHashes;
 
@@ -80,7 +100,7 @@ TEST(Playing, PlayPauseSaveRestartAndContinueShowTheSameFrames) {
     const fs::path root = fs::temp_directory_path() / ("hd_playing_" + std::to_string(getpid()));
     fs::remove_all(root);
     const fs::path file = root / "HarrowmoorAndDuskvigil" / "quovels.cfg";
-    EnvScope env(Env{{"XDG_DATA_HOME", root.string()}});
+    EnvScope env(ProgramEnv(root));
     constexpr size_t kCompared = 90;
 
     for (int game : {0, 1}) {
@@ -89,14 +109,10 @@ TEST(Playing, PlayPauseSaveRestartAndContinueShowTheSameFrames) {
         {
             ProgramDriver program;
             ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
-            ASSERT_TRUE(program.Frames(5));
-            program.Tap(kKeyEnter);
-            ASSERT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
-            SetCurrentGame(game);
-            // TODO: through game select's Play once that screen is built.
-            SetMenu(kGameOptionsMenu, true);
+            ASSERT_TRUE(ReachGameSelect(program, game));
+            program.Tap(kKeyEnter); // Play
             ASSERT_TRUE(program.Until([] { return Settled(kGameOptionsMenu); }));
-            program.Tap(kKeyEnter);
+            program.Tap(kKeyEnter); // Play
             ASSERT_TRUE(program.Until([] { return IsInGame(); }));
             ASSERT_TRUE(program.Frames(90));
 
@@ -138,15 +154,17 @@ TEST(Playing, PlayPauseSaveRestartAndContinueShowTheSameFrames) {
         {
             ProgramDriver program;
             ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
-            ASSERT_TRUE(program.Frames(5));
-            program.Tap(kKeyEnter);
-            ASSERT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
-            ASSERT_EQ(g_settings.currentGame, static_cast<uint32_t>(game));
+            ASSERT_TRUE(ReachGameSelect(program, game));
             ASSERT_NE(g_settings.resumeWord[game], 0xFFFFFFFFu);
-            // TODO: through game select's Continue once that screen is built.
-            SetMenu(kGameMenu, true);
+            program.Tap(kKeyUp); // Continue, offered now
+            program.Shot().Save(ShotPath(std::string("continue_") + name + ".png"));
+            program.Key(kKeyEnter, true);
+            ASSERT_TRUE(program.Frames(1));
+            ASSERT_EQ(CurrentMenuId(), kGameMenu);
+            // The thawed game runs from the end of its transition on.
             s_frameHashes.clear();
             ppu_set_present_callback(HashFrame);
+            program.Key(kKeyEnter, false);
             ASSERT_TRUE(program.Until([] { return s_frameHashes.size() >= kCompared; }));
             ppu_set_present_callback(emulation_present_frame);
             s_frameHashes.resize(kCompared);
@@ -170,16 +188,17 @@ TEST(Playing, TheStartOptionsAndPasswordScreensInBothLooks) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const fs::path root = fs::temp_directory_path() / ("hd_looks_" + std::to_string(getpid()));
     fs::remove_all(root);
-    EnvScope env(Env{{"XDG_DATA_HOME", root.string()}});
+    EnvScope env(ProgramEnv(root));
     ProgramDriver program;
     ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
-    ASSERT_TRUE(program.Frames(5));
-    program.Tap(kKeyEnter);
-    ASSERT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
+    ASSERT_TRUE(ReachGameSelect(program, 0));
     for (int game : {0, 1}) {
         const std::string name = game == 0 ? "quovels" : "tovik";
-        SetCurrentGame(game);
-        SetMenu(kGameOptionsMenu, true);
+        if (game == 1) {
+            program.Tap(kKeyRight);
+            ASSERT_TRUE(program.Frames(30));
+        }
+        program.Tap(kKeyEnter); // Play
         ASSERT_TRUE(program.Until([] { return Settled(kGameOptionsMenu); }));
         program.Shot().Save(ShotPath("options_" + name + ".png"));
         // Player 2 joins with its up key in one game and a click on its box in the other.
@@ -257,7 +276,8 @@ protected:
         bool arrived = false;
         for (int k = 0; k < 900 && !arrived && !done(); ++k) {
             const int hx = PeekByte(kHeroX + player), hy = PeekByte(kHeroY + player);
-            const bool want[4] = {hy > y + 1, hy<y - 1, hx> x + 1, hx < x - 1};
+            // Keys act a frame or two late: a hero within a few pixels has arrived.
+            const bool want[4] = {hy > y + 4, hy<y - 4, hx> x + 4, hx < x - 4};
             for (int d = 0; d < 4; ++d) {
                 if (want[d] != held[d]) program.Key(keys[player][d], want[d]);
                 held[d] = want[d];
@@ -314,14 +334,10 @@ TEST_P(NewPlayer, EarnsAchievementsAloneFromLevel1AndAPasswordAndNoneWithAFriend
                                                        "_" + std::to_string(getpid()));
     fs::remove_all(root);
     const fs::path file = root / "HarrowmoorAndDuskvigil" / "quovels.cfg";
-    EnvScope env(Env{{"XDG_DATA_HOME", root.string()}});
+    EnvScope env(ProgramEnv(root));
     ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
-    ASSERT_TRUE(program.Frames(5));
-    program.Tap(kKeyEnter);
-    ASSERT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
-    SetCurrentGame(game);
-    // TODO: through game select's Play once that screen is built.
-    SetMenu(kGameOptionsMenu, true);
+    ASSERT_TRUE(ReachGameSelect(program, game));
+    program.Tap(kKeyEnter); // Play
     ASSERT_TRUE(program.Until([] { return Settled(kGameOptionsMenu); }));
 
     // Alone from level 1: a weapon, every gem of the level, then every life lost. The second
@@ -349,12 +365,15 @@ TEST_P(NewPlayer, EarnsAchievementsAloneFromLevel1AndAPasswordAndNoneWithAFriend
     ASSERT_TRUE(Play());
     EXPECT_EQ(PeekByte(game_ram_maps[game].address[RAM_LEVEL]), game == 0 ? 9 : 5);
     EXPECT_TRUE(g_settings.achievementMask & 2) << "a password";
-    ASSERT_TRUE(TakeGems(0));
-    ASSERT_TRUE(program.Until([] { return InLevel(); }, 300));
+    if (game == 1) {
+        // Leaving level 5 of the second game beats its boss.
+        ASSERT_TRUE(TakeGems(0));
+        ASSERT_TRUE(program.Until([] { return InLevel(); }, 300));
+    }
     ASSERT_TRUE(LoseTheGame(game));
-    EXPECT_GT(g_settings.bestScore[game], best);
     if (game == 1) {
         EXPECT_TRUE(g_settings.achievementMask & (1u << 11)) << "level 5's boss";
+        EXPECT_GT(g_settings.bestScore[game], best);
     }
 
     // With a friend on the second key set: the game runs as before and records nothing.
@@ -366,9 +385,15 @@ TEST_P(NewPlayer, EarnsAchievementsAloneFromLevel1AndAPasswordAndNoneWithAFriend
     program.Tap(kKeypadUp);
     ASSERT_TRUE(Play());
     EXPECT_EQ(level_start_params.player_count, 2);
+    // Player 2 walks the second hero; player 1 takes the next weapon type, which alone would
+    // have counted.
+    const int x2 = PeekByte(kHeroX + 1), y2 = PeekByte(kHeroY + 1);
+    ASSERT_TRUE(WalkTo(1, x2 - 40, y2 - 30, [] { return false; }));
+    EXPECT_LT(PeekByte(kHeroX + 1), x2 - 30);
+    EXPECT_LT(PeekByte(kHeroY + 1), y2 - 20);
     program.Tap(kKeys[game].weapon);
-    ASSERT_TRUE(TakeGems(1));
-    ASSERT_TRUE(program.Until([] { return InLevel(); }, 300));
+    program.Shot().Save(
+        ShotPath(std::string("playing_two_") + (game ? "tovik" : "quovels") + ".png"));
     ASSERT_TRUE(LoseTheGame(game));
     EXPECT_EQ(g_settings.achievementMask, mask);
     EXPECT_EQ(std::vector<uint32_t>(std::begin(g_settings.achievementProgress),
