@@ -103,7 +103,7 @@ bool GameMenu::OnPointer(Vec2 point, bool isButtonEvent, bool buttonDown, bool h
 
 void GameMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
     if (widgetId != kGameWidgetId) return;
-    if (g_renderer) layout.rect = g_renderer->pictureRect;
+    layout.rect = CanvasGeometry().pictureRect;
     switch (layout.context) {
     case kGameSelectMenu:
     case kGameOptionsMenu:

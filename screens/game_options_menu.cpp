@@ -2,6 +2,7 @@
 
 #include "game/game.h"
 #include "input/input.h"
+#include "screens/panel_layout.h"
 
 GameOptionsMenu* g_gameOptionsMenu = nullptr;
 
@@ -218,12 +219,8 @@ bool GameOptionsMenu::OnPointer(Vec2 point, bool isButtonEvent, bool buttonDown,
 }
 
 Rect GameOptionsMenu::Moved(Rect r, MenuId context, float side) const {
-    if (!g_renderer) return r;
-    const Rect& outer = g_renderer->outerRect;
-    const Rect& canvas = g_renderer->canvasRect;
-    if (context == kGameSelectMenu) r.y += outer.y + outer.height - canvas.y;
-    if (context == kGamePasswordMenu || context == kGameMenu)
-        r.x += (outer.x + outer.width - canvas.x) * side;
+    if (context == kGameSelectMenu) r.y += OffViewHeight();
+    if (context == kGamePasswordMenu || context == kGameMenu) r.x += OffViewWidth() * side;
     return r;
 }
 

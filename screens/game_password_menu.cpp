@@ -5,6 +5,7 @@
 #include "audio/audio.h"
 #include "platform/platform.h"
 #include "screens/game_options_menu.h"
+#include "screens/panel_layout.h"
 
 namespace {
 
@@ -298,16 +299,9 @@ void GamePasswordMenu::Update(float dt) {
 }
 
 void GamePasswordMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
-    Rect box{0.0f, 0.0f, 1112.0f, 620.0f};
-    if (g_renderer) {
-        const Rect& safe = g_renderer->safeRect;
-        box.x = safe.x + (safe.width - box.width) / 2.0f;
-        box.y = safe.y + (safe.height - box.height) / 2.0f;
-        const Rect& outer = g_renderer->outerRect;
-        const float away = outer.y + outer.height - g_renderer->canvasRect.y;
-        if (layout.context == kGameOptionsMenu) box.y += away;
-        if (layout.context == kGameMenu) box.y -= away;
-    }
+    Rect box = CentredInSafeArea(1112.0f, 620.0f);
+    if (layout.context == kGameOptionsMenu) box.y += OffViewHeight();
+    if (layout.context == kGameMenu) box.y -= OffViewHeight();
     if (widgetId == kBoxId) {
         layout.rect = box;
         return;

@@ -6,6 +6,7 @@
 #include "audio/audio.h"
 #include "game/game.h"
 #include "screens/game_menu.h"
+#include "screens/panel_layout.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ constexpr uint32_t kQuitNoSaveId = 78;
 
 constexpr float kRowHeight = 96.0f;
 constexpr float kPictureLines = 224.0f;
-
-// The distance that takes a panel out of view above or below the canvas.
-float OffCanvasDistance() {
-    if (!g_renderer) return 0.0f;
-    return g_renderer->outerRect.y + g_renderer->outerRect.height - g_renderer->canvasRect.y;
-}
 
 Rect Lerp(const Rect& a, const Rect& b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.width + (b.width - a.width) * t,
@@ -155,14 +150,9 @@ Rect PauseMenu::BoxRect(MenuId context) {
         if (TextObject* label = button.GetTextObject())
             width = std::max(width, label->Measure(kRowHeight));
     }
-    Rect box{0.0f, 0.0f, width + 2.0f * kRowHeight, 5.5f * kRowHeight};
-    if (g_renderer) {
-        const Rect& safe = g_renderer->safeRect;
-        box.x = safe.x + (safe.width - box.width) / 2.0f;
-        box.y = safe.y + (safe.height - box.height) / 2.0f;
-    }
-    if (context == kGameSelectMenu || context == kGameMenu) box.y += OffCanvasDistance();
-    if (context == kSettingsMenu) box.y -= OffCanvasDistance();
+    Rect box = CentredInSafeArea(width + 2.0f * kRowHeight, 5.5f * kRowHeight);
+    if (context == kGameSelectMenu || context == kGameMenu) box.y += OffViewHeight();
+    if (context == kSettingsMenu) box.y -= OffViewHeight();
     return box;
 }
 
@@ -199,7 +189,7 @@ Rect PauseMenu::InterpolateRect(uint32_t widgetId, const Rect& a, const Rect& b,
             lines += (f - before) * key.offset;
             const float k = f / last;
             Rect r = Lerp(a, b, k);
-            r.y = a.y - lines * OffCanvasDistance() / kPictureLines;
+            r.y = a.y - lines * OffViewHeight() / kPictureLines;
             return r;
         }
         lines += length * key.offset;
