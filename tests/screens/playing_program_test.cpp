@@ -14,6 +14,8 @@
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
 #include "game/game.h"
+#include "input/input.h"
+#include "platform/joystick/joystick.h"
 #include "store/store.h"
 #include "tests/app/driver/driver.h"
 #include "tests/support/support.h"
@@ -233,8 +235,6 @@ TEST(Playing, TheStartOptionsAndPasswordScreensInBothLooks) {
     fs::remove_all(root);
 }
 
-// ---- playing as a new user would ----
-
 // The cartridges' own variables: the mode byte, the heroes' places (player 1's, then player
 // 2's) and the gems.
 constexpr uint32_t kMode = 0x7E0000, kHeroX = 0x7E002C, kHeroY = 0x7E002E;
@@ -248,6 +248,51 @@ uint8_t PeekByte(uint32_t address) {
 bool InLevel() {
     return PeekByte(kMode) == kModeLevel;
 }
+
+TEST(Playing, APadThatIsNotPlayer1sJoinsAndWalksTheSecondHero) {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const fs::path root = fs::temp_directory_path() / ("hd_pads_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    EnvScope env(ProgramEnv(root));
+    ProgramDriver program;
+    ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
+    ASSERT_TRUE(ReachGameSelect(program, 0));
+    program.Tap(kKeyEnter); // Play
+    ASSERT_TRUE(program.Until([] { return Settled(kGameOptionsMenu); }));
+    const int32_t pads[2] = {AttachVirtualJoystickForTest(0x054c, 0x05c4, "Pad One"),
+                             AttachVirtualJoystickForTest(0x054c, 0x09cc, "Pad Two")};
+    ASSERT_GE(pads[0], 0);
+    ASSERT_GE(pads[1], 0);
+    ASSERT_TRUE(program.Frames(3));
+    auto press = [&](int32_t pad, uint32_t button) {
+        SetVirtualJoystickButtonForTest(pad, button, true);
+        program.Frames(2);
+        SetVirtualJoystickButtonForTest(pad, button, false);
+        program.Frames(2);
+    };
+    // The pad that does not hold player 1 joins with any button; player 1's pad starts.
+    const int32_t first = g_playerDevice[0] == g_joysticks[0].deviceId ? pads[0] : pads[1];
+    const int32_t second = first == pads[0] ? pads[1] : pads[0];
+    press(second, kVirtualB);
+    EXPECT_EQ(CurrentMenuId(), kGameOptionsMenu);
+    press(first, kVirtualA);
+    ASSERT_TRUE(program.Until([] { return IsInGame(); }));
+    EXPECT_EQ(level_start_params.player_count, 2);
+    ASSERT_TRUE(program.Until([] { return InLevel(); }, 120));
+    const uint8_t x2 = PeekByte(kHeroX + 1);
+    SetVirtualJoystickButtonForTest(second, kVirtualDpadLeft, true);
+    ASSERT_TRUE(program.Frames(20));
+    SetVirtualJoystickButtonForTest(second, kVirtualDpadLeft, false);
+    EXPECT_LT(PeekByte(kHeroX + 1), x2 - 20);
+    DetachVirtualJoystickForTest(pads[0]);
+    DetachVirtualJoystickForTest(pads[1]);
+    // Player 1's pad going away pauses the game.
+    EXPECT_TRUE(program.Until([] { return CurrentMenuId() == kPauseMenu; }, 10));
+    program.Stop();
+    fs::remove_all(root);
+}
+
+// ---- playing as a new user would ----
 
 // Keys of the default key sets: player 1's face buttons per game, player 2's directions.
 struct GameKeys {
