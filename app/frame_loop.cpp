@@ -1,6 +1,5 @@
 #include "app/app.h"
 #include "audio/audio.h"
-#include "game/game.h"
 #include "gfx/gfx.h"
 #include "input/input.h"
 #include "platform/platform.h"
@@ -141,7 +140,6 @@ bool RunFramePass() {
         UpdateMouse(0, 0, kNoButton, g_framePeriod);
         if (JoystickPoll(IsInGame(), g_framePeriod)) JoystickScan();
         if (UpdateMenus()) return false;
-        emulation_set_audible(IsInGame());
         g_renderer->BeginFrame();
         DrawMenus();
         ServiceAudioOutput();

@@ -57,6 +57,10 @@ void write_start_byte(uint32_t address, uint8_t value) {
 
 } // namespace
 
+const char* game_identifier(GameIndex game) {
+    return game < GAME_COUNT ? GAME_IDENTIFIERS[game] : "";
+}
+
 uint8_t* game_block_pointer(uint32_t address) {
     const ConsoleMemory& m = console_memory;
     const uintptr_t entry = m.read_map[(address >> 12) & 0xFFF];
@@ -126,7 +130,7 @@ uint32_t emulation_init(const char* identifier) {
 void emulation_load_level(uint8_t counter_a, uint8_t counter_b) {
     const GameIndex game = emulation_game < GAME_COUNT ? emulation_game : 0;
     {
-        DataFile level("roms\\%s_level.vqk", GAME_IDENTIFIERS[game], 0);
+        DataFile level("roms\\%s_level.vqk", game_identifier(game), 0);
         StateBuffer stream;
         state_buffer_reader(&stream, level.data, level.data ? level.size : 0);
         if (thaw_state(&stream) != 1) DebugLog("emulation_load_level: no level start thawed");
@@ -141,6 +145,30 @@ void emulation_load_level(uint8_t counter_a, uint8_t counter_b) {
     write_start_byte(map.address[RAM_PLAYERS], static_cast<uint8_t>(p.player_count - 1));
     bus_poke_word(map.address[RAM_COUNTER_A], to_bcd(counter_a));
     bus_poke_word(map.address[RAM_COUNTER_B], to_bcd(counter_b));
+}
+
+void emulation_run_frame() {
+    run_frame();
+}
+
+void emulation_clear_joypads() {
+    joypad_words[0] = joypad_words[1] = 0;
+}
+
+bool emulation_freeze(std::vector<uint8_t>& state) {
+    StateBuffer buffer;
+    if (!state_buffer_create(&buffer)) return false;
+    const bool frozen = freeze_state(&buffer) == 1;
+    if (frozen) state.assign(buffer.data, buffer.data + buffer.position);
+    state_buffer_free(&buffer);
+    return frozen;
+}
+
+bool emulation_thaw(const uint8_t* bytes, size_t size) {
+    if (bytes == nullptr || size == 0) return false;
+    StateBuffer reader;
+    state_buffer_reader(&reader, bytes, size);
+    return thaw_state(&reader) == 1;
 }
 
 void set_joypad_button(uint32_t pad, JoypadAction action, bool pressed) {

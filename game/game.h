@@ -70,6 +70,9 @@ extern double emulation_next_frame_time;
 // The game started by the last successful emulation_init.
 extern GameIndex emulation_game;
 
+// "quovels" or "tovik"; "" for any other index.
+const char* game_identifier(GameIndex game);
+
 // Starts "quovels" or "tovik": 0, or 0xFFFFFFFF for any other identifier (nothing else happens).
 uint32_t emulation_init(const char* identifier);
 // End of every emulated frame: the frame buffer, bottom row first, as RGBA to the texture "game".
@@ -87,9 +90,18 @@ void emulation_load_level(uint8_t counter_a, uint8_t counter_b);
 uint16_t peek_word(uint32_t address);
 // Restores the hooked bytes and empties the hook list.
 void emulation_destroy();
+// One emulated frame of the machine; nothing when no cartridge runs.
+void emulation_run_frame();
+// Clears both joypad words.
+void emulation_clear_joypads();
+// Freezes the machine: true with `state` holding the frozen bytes, or false (`state` unchanged)
+// when there is no machine or no memory for the state.
+bool emulation_freeze(std::vector<uint8_t>& state);
+// Resets the machine and restores a frozen state; false (machine untouched) when refused.
+bool emulation_thaw(const uint8_t* bytes, size_t size);
 
-// Whether the console's sound is heard: the in-game screen is current and settled. Set by the
-// shell every frame, read by the audio thread.
+// Whether the console's sound is heard: the in-game screen is current and settled. Set by that
+// screen every frame, read by the audio thread.
 void emulation_set_audible(bool audible);
 bool emulation_audible();
 // Audio thread: the console's next 1024 stereo frames from the sound DSP.

@@ -1,8 +1,12 @@
 #include "game/game.h"
 #include "museum/museum.h"
 #include "screens/background_menu.h"
+#include "screens/game_menu.h"
+#include "screens/game_options_menu.h"
+#include "screens/game_password_menu.h"
 #include "screens/game_select_menu.h"
 #include "screens/leaderboard_menu.h"
+#include "screens/pause_menu.h"
 #include "screens/placeholder_menu.h"
 #include "screens/quit_menu.h"
 #include "screens/screens.h"
@@ -19,9 +23,13 @@ std::unique_ptr<Menu> BuildMenu(MenuId id) {
     case kBackgroundMenu: return std::make_unique<BackgroundMenu>();
     case kSplashMenu: return std::make_unique<SplashMenu>();
     case kGameSelectMenu: return std::make_unique<GameSelectMenu>();
+    case kGameOptionsMenu: return std::make_unique<GameOptionsMenu>();
+    case kGamePasswordMenu: return std::make_unique<GamePasswordMenu>();
+    case kGameMenu: return std::make_unique<GameMenu>();
     case kQuitMenu: return std::make_unique<QuitMenu>();
     case kMuseumMenu: return CreateMuseumMenu();
     case kLeaderboardMenu: return std::make_unique<LeaderboardMenu>();
+    case kPauseMenu: return std::make_unique<PauseMenu>();
     default: return MakePlaceholderMenu(id);
     }
 }

@@ -117,14 +117,9 @@ void QuitMenu::Update(float dt) {
 }
 
 void QuitMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
-    const Renderer& geometry = CanvasGeometry();
-    const Rect& safe = geometry.safeRect;
-    Rect dialog{safe.x + (safe.width - kDialogWidth) / 2.0f,
-                safe.y + (safe.height - kDialogHeight) / 2.0f, kDialogWidth, kDialogHeight};
+    Rect dialog = CentredInSafeArea(kDialogWidth, kDialogHeight);
     // Above the visible area in other screens' contexts: it drops in and rises out.
-    if (layout.context != kQuitMenu) {
-        dialog.y += geometry.outerRect.height - (geometry.canvasRect.y - geometry.outerRect.y);
-    }
+    if (layout.context != kQuitMenu) dialog.y += OffCanvasRise();
     switch (widgetId) {
     case kFrame: layout.rect = dialog; break;
     case kQuestion:

@@ -1,4 +1,4 @@
-#include <set>
+#include <map>
 
 #include "screens/background_menu.h"
 #include "tests/screens/screens_fixture.h"
@@ -8,16 +8,21 @@ namespace {
 class BackgroundLayerTest : public ScreensTest {};
 
 TEST_F(BackgroundLayerTest, EveryListedWidgetResolvesAndIdsAreUniqueAcrossScreens) {
-    std::set<uint32_t> seen;
+    // An id listed by two screens (the game picture behind the pause box) is one widget.
+    std::map<uint32_t, Widget*> seen;
     for (MenuId id = 0; id < kMenuCount; ++id) {
         Menu* menu = GetMenu(id);
         if (menu == nullptr) continue;
         for (uint32_t widget : menu->WidgetIds()) {
             EXPECT_LT(widget, kMaxWidgetId) << "screen " << id;
-            EXPECT_NE(menu->GetWidget(widget), nullptr) << "screen " << id << " widget " << widget;
-            EXPECT_TRUE(seen.insert(widget).second) << "widget " << widget << " listed twice";
+            Widget* w = menu->GetWidget(widget);
+            EXPECT_NE(w, nullptr) << "screen " << id << " widget " << widget;
+            const auto [at, added] = seen.emplace(widget, w);
+            EXPECT_TRUE(added || at->second == w) << "widget " << widget << " listed twice";
+            EXPECT_TRUE(w == nullptr || w->id == widget) << "screen " << id << " widget " << widget;
         }
     }
+    EXPECT_EQ(GetMenu(kPauseMenu)->GetWidget(73), GetMenu(kGameMenu)->GetWidget(73));
     EXPECT_EQ(GetMenu(kBackgroundMenu)->WidgetIds(), (std::vector<uint32_t>{1, 2}));
 }
 
@@ -37,15 +42,17 @@ TEST_F(BackgroundLayerTest, TheFooterSitsOnTheSafeAreaAndDropsBelowViewForTheSpl
         EXPECT_EQ(b.rect, m_renderer->outerRect);
     }
 
-    // From the game to the pause screen the footer slides back in over the transition.
-    SetFramePeriod(1.0f / 64.0f);
+    // From the game to the pause screen the footer slides back in over the transition (the
+    // pause box's drop of 47 frames).
+    SetFramePeriod(1.0f / 120.0f);
     SetMenu(kGameMenu, false);
     EXPECT_LT(LayoutOf(kBackgroundMenu, 2).rect.y, m_renderer->viewRect.y - 60.0f);
     SetMenu(kPauseMenu, true);
-    RunSeconds(0.125f);
+    RunFrames(47);
     const float below = m_renderer->outerRect.y - safe.height;
-    EXPECT_FLOAT_EQ(LayoutOf(kBackgroundMenu, 2).rect.y, (below + safe.y) / 2.0f);
-    RunSeconds(0.125f);
+    EXPECT_NEAR(LayoutOf(kBackgroundMenu, 2).rect.y, (below + safe.y) / 2.0f, 0.5f);
+    RunFrames(48);
+    EXPECT_FALSE(MenuTransitionRunning());
     EXPECT_FLOAT_EQ(LayoutOf(kBackgroundMenu, 2).rect.y, safe.y);
 }
 

@@ -106,5 +106,10 @@ Picture ProgramDriver::Shot() const {
 void ProgramDriver::Stop() {
     if (!m_started) return;
     AppShutdown();
+    // What the end of the process would release: a later start builds its screens, pictures and
+    // fonts again, on the GL context of its own window.
+    ResetMenusForTest();
+    ClearTextureRegistry();
+    ClearFontRegistry();
     m_started = false;
 }

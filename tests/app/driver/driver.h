@@ -45,7 +45,7 @@ public:
     void Click(Vec2 canvasPoint);
     // What the window shows now (the current screens drawn again, not presented).
     Picture Shot() const;
-    // Saves the settings and releases what start-up made, as main does at the end.
+    // Saves the settings and releases what start-up made, as the end of the program does.
     void Stop();
     // Whether the loop has ended (the quit screen switched to no screen, or the window closed).
     bool Ended() const { return m_ended; }

@@ -1,0 +1,282 @@
+#include "screens/game_options_menu.h"
+
+#include "game/game.h"
+#include "input/input.h"
+
+GameOptionsMenu* g_gameOptionsMenu = nullptr;
+
+namespace {
+
+constexpr uint32_t kUpper1 = 62, kUpper2 = 63, kFirstHeroArt = 64, kSecondHeroArt = 65;
+constexpr uint32_t kLower1 = 66, kLower2 = 67, kHeroChoice = 68, kPlay = 69, kPassword = 70;
+constexpr uint32_t kInvitation = 71, kSecondName = 72;
+
+constexpr Rect kArea1{240.0f, 160.0f, 608.0f, 800.0f};
+constexpr Rect kArea2{1072.0f, 352.0f, 608.0f, 608.0f};
+constexpr float kUpperHeight = 448.0f;
+constexpr float kDimmed = 0.25f;
+
+constexpr ImageDef kOptionsImages[] = {
+    {225, "images\\%s.png", "rulf_options"},
+    {225, "images\\%s.png", "mirra_options"},
+    {225, "images\\%s.png", "rulf_full"},
+    {225, "images\\%s.png", "mirra_full"},
+};
+
+// The names of the heroes: key 200 the first, 201 the second.
+constexpr uint32_t kFirstHeroName = 200;
+constexpr uint32_t kSecondHeroName = 201;
+
+Rect UpperBand(const Rect& area) {
+    return {area.x, area.y + area.height - kUpperHeight, area.width, kUpperHeight};
+}
+
+} // namespace
+
+BoxCorners PlayerBoxCorners(float h, bool upper) {
+    // Four entries of two corners each: E0 = c0 c1, E1 = c2 c3, E2 = c4 c5, E3 = c6 c7.
+    BoxCorners c = {{{12, 32}, {0, 0}, {0, 32}, {24, 0}, {48, 96}, {40, 64}, {8, 40}, {40, 40}}};
+    if (upper) {
+        const float u = kUpperHeight / h;
+        c[2] = {12.0f - 12.0f * u, 0.0f};
+        c[3] = {24.0f * u, 0.0f};
+        c[6] = {48.0f - 40.0f * u, 0.0f};
+        c[7] = {40.0f, 0.0f};
+    } else {
+        auto k = [h](float d) { return (h - kUpperHeight - d) / h; };
+        c[0] = {12.0f * k(0.0f), 0.0f};
+        c[1] = {24.0f - 24.0f * k(0.0f), 0.0f};
+        c[4] = {8.0f + 40.0f * k(24.0f), 24.0f};
+        c[5] = {40.0f, 12.0f};
+    }
+    return c;
+}
+
+GameOptionsMenu::GameOptionsMenu()
+    : Menu(kGameOptionsMenu), m_upper1(kUpper1, PlayerBoxCorners(kArea1.height, true), 41, 0),
+      m_upper2(kUpper2, PlayerBoxCorners(kArea2.height, true), 42, 0),
+      m_firstHero(kFirstHeroArt, static_cast<Texture*>(nullptr)),
+      m_secondHero(kSecondHeroArt, static_cast<Texture*>(nullptr)),
+      m_lower1(kLower1, PlayerBoxCorners(kArea1.height, false), kNoText, 0),
+      m_lower2(kLower2, PlayerBoxCorners(kArea2.height, false), kNoText, 0),
+      m_hero(kHeroChoice, {kFirstHeroName, kSecondHeroName}), m_play(kPlay, 45),
+      m_password(kPassword, 46), m_invitation(kInvitation, 47), m_secondName(kSecondName, kNoText) {
+    LoadTextures(kOptionsImages);
+    m_widgetIds = {kUpper1,     kUpper2, kFirstHeroArt, kSecondHeroArt, kLower1,    kLower2,
+                   kHeroChoice, kPlay,   kPassword,     kInvitation,    kSecondName};
+    m_focus = kPlay;
+    if (TextObject* text = m_invitation.GetTextObject()) text->size = 76.0f;
+    UpdateOptionText(0, 0);
+    g_gameOptionsMenu = this;
+}
+
+GameOptionsMenu::~GameOptionsMenu() {
+    if (g_gameOptionsMenu == this) g_gameOptionsMenu = nullptr;
+}
+
+uint32_t GameOptionsMenu::UpdateOptionText(uint32_t mask, uint32_t bits) {
+    m_startOptions = (m_startOptions & mask) | bits;
+    ShowSecondName();
+    return m_startOptions;
+}
+
+void GameOptionsMenu::ShowSecondName() {
+    // Player 2 plays the hero player 1 does not.
+    m_secondName.SetString(
+        GetString((m_startOptions & kSecondHero) ? kFirstHeroName : kSecondHeroName));
+}
+
+Widget* GameOptionsMenu::GetWidget(uint32_t widgetId) {
+    switch (widgetId) {
+    case kUpper1: return &m_upper1;
+    case kUpper2: return &m_upper2;
+    case kFirstHeroArt: return &m_firstHero;
+    case kSecondHeroArt: return &m_secondHero;
+    case kLower1: return &m_lower1;
+    case kLower2: return &m_lower2;
+    case kHeroChoice: return &m_hero;
+    case kPlay: return &m_play;
+    case kPassword: return &m_password;
+    case kInvitation: return &m_invitation;
+    case kSecondName: return &m_secondName;
+    default: return nullptr;
+    }
+}
+
+bool GameOptionsMenu::IsFocused(uint32_t widgetId) {
+    return widgetId == kHeroChoice || widgetId == m_focus;
+}
+
+void GameOptionsMenu::OnEnter() {
+    // From game select the hero choice stays and player 2 leaves.
+    if (PreviousMenuId() == kGameSelectMenu) UpdateOptionText(kSecondHero, 0);
+    m_hero.SetIndex(static_cast<int32_t>(m_startOptions & kSecondHero));
+    const bool first = CurrentGame() == 0;
+    m_firstHero.SetTexture(FindTexture(first ? "rulf_options" : "rulf_full"));
+    m_secondHero.SetTexture(FindTexture(first ? "mirra_options" : "mirra_full"));
+}
+
+void GameOptionsMenu::Update(float dt) {
+    // A second player needs a second input device.
+    if (g_inputDevices.size() < 2 && (m_startOptions & kTwoPlayers) != 0)
+        UpdateOptionText(kSecondHero, 0);
+    // Fetched every frame, so that a language change shows at once.
+    ShowSecondName();
+    Menu::Update(dt);
+}
+
+void GameOptionsMenu::StartGame() {
+    LevelStartParams& p = level_start_params;
+    p.start_level = 1;
+    p.bonus = 0;
+    p.counter_a = 10;
+    p.counter_b = 10;
+    p.first_hero = (m_startOptions & kSecondHero) ? 0 : 1;
+    p.player_count = (m_startOptions & kTwoPlayers) ? 2 : 1;
+    level_entered = 0;
+    resume_allowed = 1;
+    SetMenu(kGameMenu, true);
+}
+
+void GameOptionsMenu::Confirm() {
+    if (m_focus == kPlay) {
+        StartGame();
+    } else if (m_focus == kPassword) {
+        SetMenu(kGamePasswordMenu, true);
+    }
+}
+
+uint32_t GameOptionsMenu::KeyAction(MenuAction action, uint32_t scanCode) const {
+    if (scanCode == 0) return action;
+    if (static_cast<int32_t>(scanCode) < 0) return 0;
+    const uint32_t* record = g_settings.keyboard[CurrentGame()];
+    for (uint32_t slot = 0; slot < kKeyboardSlots; ++slot) {
+        if (record[slot] == scanCode) return KeyActionForSlot(slot);
+    }
+    return 0;
+}
+
+bool GameOptionsMenu::OnAction(MenuAction action, uint32_t scanCode, bool pressed, bool handled) {
+    if (handled || !pressed) return handled;
+    switch (action) {
+    case kActionUp:
+    case kActionDown:
+        if (action == kActionUp && m_focus == kPassword) m_focus = kPlay;
+        if (action == kActionDown && m_focus == kPlay) m_focus = kPassword;
+        SetSelectBackHints(false);
+        return true;
+    case kActionLeft:
+    case kActionRight: {
+        const int32_t before = m_hero.index;
+        m_hero.Step(action == kActionLeft ? kArrowsLeft : kArrowsRight);
+        if (m_hero.index != before)
+            UpdateOptionText(kTwoPlayers, static_cast<uint32_t>(m_hero.index) & kSecondHero);
+        return true;
+    }
+    case kActionConfirm: Confirm(); return true;
+    case kActionBack: SetMenu(kGameSelectMenu, true); return true;
+    default: break;
+    }
+    // Player 2 joins with one of its directions, face buttons or Select, or with any input of a
+    // controller that is not player 1's.
+    const uint32_t key = KeyAction(action, scanCode);
+    if ((key >= 13 && key <= 21) || key == 24 || key == kActionOtherPad) {
+        UpdateOptionText(kSecondHero, kTwoPlayers);
+        return true;
+    }
+    return handled;
+}
+
+bool GameOptionsMenu::OnPointer(Vec2 point, bool isButtonEvent, bool buttonDown, bool handled) {
+    if (handled || !isButtonEvent || !buttonDown) return handled;
+    static const std::vector<uint32_t> s_targets = {kHeroChoice, kPlay,   kPassword, kUpper1,
+                                                    kLower1,     kUpper2, kLower2};
+    uint32_t part = 0;
+    const uint32_t hit = HitTestWidgets(this, s_targets, point, part);
+    switch (hit) {
+    case kNoWidget: SetMenu(kGameSelectMenu, true); break;
+    case kHeroChoice: {
+        const int32_t before = m_hero.index;
+        m_hero.Step(part);
+        if (m_hero.index != before)
+            UpdateOptionText(kTwoPlayers, static_cast<uint32_t>(m_hero.index) & kSecondHero);
+        break;
+    }
+    case kUpper2:
+    case kLower2: UpdateOptionText(kSecondHero, kTwoPlayers); break;
+    case kPlay:
+    case kPassword:
+        if (hit != m_focus) {
+            m_focus = hit;
+        } else {
+            Confirm();
+        }
+        break;
+    default: break;
+    }
+    return true;
+}
+
+Rect GameOptionsMenu::Moved(Rect r, MenuId context, float side) const {
+    if (context == kGameSelectMenu) r.y += OffCanvasRise();
+    if (context == kGamePasswordMenu || context == kGameMenu) r.x += OffCanvasShift() * side;
+    return r;
+}
+
+void GameOptionsMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
+    const bool joined = (m_startOptions & kTwoPlayers) != 0;
+    const bool swapped = (m_startOptions & kSecondHero) != 0;
+    const MenuId context = layout.context;
+    Rect& r = layout.rect;
+    switch (widgetId) {
+    case kUpper1: r = Moved(UpperBand(kArea1), context, -1.0f); break;
+    case kUpper2:
+        r = Moved(UpperBand(kArea2), context, 1.0f);
+        if (!joined) layout.lightness = kDimmed;
+        break;
+    case kFirstHeroArt:
+    case kSecondHeroArt: {
+        // Each hero stands in the box of the player who plays it.
+        const bool inFirst = (widgetId == kFirstHeroArt) != swapped;
+        const Rect box = Moved(UpperBand(inFirst ? kArea1 : kArea2), context, inFirst ? -1 : 1);
+        Texture* art = (widgetId == kFirstHeroArt ? m_firstHero : m_secondHero).GetTexture();
+        const float w = art ? static_cast<float>(art->Width()) : 0.0f;
+        const float h = art ? static_cast<float>(art->Height()) : 0.0f;
+        r = {box.x + (box.width - w) / 2.0f, box.y, w, h};
+        break;
+    }
+    case kLower1:
+        r = Moved({kArea1.x, kArea1.y, kArea1.width, kArea1.height - 447.0f}, context, -1.0f);
+        break;
+    case kLower2:
+        r = Moved({kArea2.x, kArea2.y, kArea2.width, kArea2.height - 447.0f}, context, 1.0f);
+        if (!joined) layout.lightness = kDimmed;
+        break;
+    case kHeroChoice:
+        r = Moved({kArea1.x + 96.0f, kArea1.y + 240.0f, kArea1.width - 192.0f, 96.0f}, context,
+                  -1.0f);
+        break;
+    case kPlay:
+    case kPassword: {
+        const float y = kArea1.y + (widgetId == kPlay ? 144.0f : 48.0f);
+        r = {kArea1.x, y, kArea1.width, 96.0f};
+        (widgetId == kPlay ? m_play : m_password).PlaceText(r, IsFocused(widgetId));
+        r = Moved(r, context, -1.0f);
+        break;
+    }
+    case kInvitation: {
+        Rect c = m_upper2.GetContentRect(UpperBand(kArea2));
+        c.y += 160.0f;
+        c.height -= 160.0f;
+        r = Moved(c, context, 1.0f);
+        if (joined) layout.opacity = 0.0f;
+        break;
+    }
+    case kSecondName:
+        r = Moved({kArea2.x + 96.0f, kArea2.y + 48.0f, kArea2.width - 192.0f, 84.0f}, context,
+                  1.0f);
+        if (!joined) layout.lightness = kDimmed;
+        break;
+    default: break;
+    }
+}
