@@ -18,15 +18,6 @@ struct TimedPage {
     int stream = 0;    // 0 Theora, 1 Vorbis
 };
 
-EncodedPage CopyPage(const ogg_page& page, bool header) {
-    EncodedPage out;
-    out.bytes.assign(page.header, page.header + page.header_len);
-    out.bytes.insert(out.bytes.end(), page.body, page.body + page.body_len);
-    out.granule = ogg_page_granulepos(&page);
-    out.header = header;
-    return out;
-}
-
 } // namespace
 
 struct OgvWriter::State {

@@ -14,8 +14,6 @@ struct VorbisEncoder::State {
     bool finished = false;
 };
 
-namespace {
-
 EncodedPage CopyPage(const ogg_page& page, bool header) {
     EncodedPage out;
     out.bytes.assign(page.header, page.header + page.header_len);
@@ -24,8 +22,6 @@ EncodedPage CopyPage(const ogg_page& page, bool header) {
     out.header = header;
     return out;
 }
-
-} // namespace
 
 VorbisEncoder::VorbisEncoder() = default;
 

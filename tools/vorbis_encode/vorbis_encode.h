@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include <ogg/ogg.h>
+
 struct EncodedPage {
     std::vector<uint8_t> bytes; // header and body
     int64_t granule = -1;       // the page's granule position; -1 when no packet ends on it
     bool header = false;        // one of the stream's header pages
 };
+
+// One page of an Ogg stream, copied out of libogg's buffers.
+EncodedPage CopyPage(const ogg_page& page, bool header);
 
 class VorbisEncoder final {
 public:
