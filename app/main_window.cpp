@@ -26,6 +26,11 @@ public:
 
 MenuInputListener s_inputListener;
 
+// A button event with the button up: the held-click repeat stops.
+void StopHeldClick() {
+    UpdateMouse(1, 0, 0, 0.0f);
+}
+
 } // namespace
 
 float GetFramePeriod() {
@@ -56,6 +61,7 @@ int CreateMainWindow(bool firstStart) {
     }
 
     SetInputListener(&s_inputListener);
+    SetPointerRepeatStop(StopHeldClick);
     JoystickInit();
 
     s_glRenderer = std::make_unique<GlRenderer>(g_mainWindow.get()); // becomes g_renderer

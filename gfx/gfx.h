@@ -245,6 +245,10 @@ public:
     virtual void BeginFrame() = 0;
     /** Presents with vertical sync; returns the full-screen state. */
     virtual bool Present() = 0;
+    /** Whether the picture fills the screen (here: the state last set). */
+    virtual bool IsFullScreen() const { return m_fullScreen; }
+    /** Switches between full screen and a window at once; false when that fails. */
+    virtual bool SetFullScreen(bool fullScreen);
     /** Asked before a program becomes current; 0 allows it. */
     virtual int CheckShader(Shader* program) = 0;
     /** No current program. */
@@ -282,6 +286,9 @@ public:
     std::vector<Shader*> programs;
     // The settings record's full-screen field, written after each present when set.
     uint32_t* fullScreenField = nullptr;
+
+protected:
+    bool m_fullScreen = false;
 };
 
 // Counts draws and keeps nothing on a GPU; for tests and headless runs.

@@ -33,6 +33,11 @@ Renderer::~Renderer() {
     if (g_renderer == this) g_renderer = nullptr;
 }
 
+bool Renderer::SetFullScreen(bool fullScreen) {
+    m_fullScreen = fullScreen;
+    return true;
+}
+
 bool Renderer::Resize(uint32_t w, uint32_t h) {
     const float cw = float(canvasWidth);
     const float ch = float(canvasHeight);

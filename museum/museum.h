@@ -1,8 +1,9 @@
 #pragma once
 
 // Museum, videos and credits: the Ogg Theora video player with its decode thread, the subtitle
-// tracks, the video's sound as the mixer's stream, and the museum screen.
+// tracks, the video's sound as the mixer's stream, the museum screen and the credits screen.
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -211,3 +212,26 @@ float MuseumFullScreenFactor();
 // Stops the video's decode thread and takes its sound out of the mixer (at exit, before the
 // audio output closes).
 void StopMuseumVideo();
+
+// ---------------------------------------------------------------------------------------------
+// Credits
+
+// One row of the credits: its height in the scroll (for a text row also its font size), its
+// style (the tint; kCreditsBlankStyle draws nothing) and its text: "#name" a logo texture, "$..."
+// a 2 s stop of the scroll, anything else a line of text.
+struct CreditsEntry {
+    uint16_t height = 0;
+    uint16_t style = 0;
+    std::string text;
+};
+
+constexpr uint16_t kCreditsBlankStyle = 4;
+
+// Both games' rows, index = game; built once.
+const std::array<std::vector<CreditsEntry>, 2>& CreditsLists();
+
+// The current game's rows, copied from CreditsLists at every entry to the credits screen.
+extern std::vector<CreditsEntry> g_creditsCache;
+
+// Screen 15: the credits of the current game scrolling endlessly in a framed panel.
+std::unique_ptr<Menu> CreateCreditsMenu();

@@ -1,15 +1,20 @@
 #include "game/game.h"
 #include "museum/museum.h"
+#include "screens/achievements_menu.h"
 #include "screens/background_menu.h"
 #include "screens/game_menu.h"
 #include "screens/game_options_menu.h"
 #include "screens/game_password_menu.h"
 #include "screens/game_select_menu.h"
+#include "screens/joystick_menu.h"
+#include "screens/keyboard_menu.h"
 #include "screens/leaderboard_menu.h"
+#include "screens/options_menu.h"
 #include "screens/pause_menu.h"
 #include "screens/placeholder_menu.h"
 #include "screens/quit_menu.h"
 #include "screens/screens.h"
+#include "screens/settings_menu.h"
 #include "screens/splash_menu.h"
 #include "ui/ui.h"
 
@@ -30,6 +35,12 @@ std::unique_ptr<Menu> BuildMenu(MenuId id) {
     case kMuseumMenu: return CreateMuseumMenu();
     case kLeaderboardMenu: return std::make_unique<LeaderboardMenu>();
     case kPauseMenu: return std::make_unique<PauseMenu>();
+    case kOptionsMenu: return std::make_unique<OptionsMenu>();
+    case kJoystickMenu: return std::make_unique<JoystickMenu>();
+    case kAchievementsMenu: return std::make_unique<AchievementsMenu>();
+    case kSettingsMenu: return std::make_unique<SettingsMenu>();
+    case kKeyboardMenu: return std::make_unique<KeyboardMenu>();
+    case kCreditsMenu: return CreateCreditsMenu();
     default: return MakePlaceholderMenu(id);
     }
 }

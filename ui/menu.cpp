@@ -19,6 +19,7 @@ struct MenuTable {
 
 MenuTable s_menuTable;
 FooterHintsReceiver s_footerReceiver = nullptr;
+PointerRepeatStop s_pointerRepeatStop = nullptr;
 
 // Mirrors read by the audio thread.
 std::atomic<float> s_transitionProgress{1.0f};
@@ -122,6 +123,14 @@ void SetFooterHintsReceiver(FooterHintsReceiver receiver) {
 
 void SetFooterHintKeys(const FooterHintKeys& keys, bool instant) {
     if (s_footerReceiver) s_footerReceiver(keys, instant);
+}
+
+void SetPointerRepeatStop(PointerRepeatStop stop) {
+    s_pointerRepeatStop = stop;
+}
+
+void StopPointerRepeat() {
+    if (s_pointerRepeatStop) s_pointerRepeatStop();
 }
 
 // ---- menu manager ----

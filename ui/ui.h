@@ -218,6 +218,12 @@ using FooterHintsReceiver = void (*)(const FooterHintKeys& keys, bool instant);
 void SetFooterHintsReceiver(FooterHintsReceiver receiver);
 void SetFooterHintKeys(const FooterHintKeys& keys, bool instant);
 
+// The held-button repeat of the pointer belongs to the shell; it installs what stops it.
+using PointerRepeatStop = void (*)();
+void SetPointerRepeatStop(PointerRepeatStop stop);
+// Stops a running held-button repeat (a held click then acts once).
+void StopPointerRepeat();
+
 // Seconds per displayed frame; set by the frame loop, used as every screen's time step.
 extern float g_framePeriod;
 
@@ -259,6 +265,7 @@ void ResetMenusForTest();
 
 // ---- the widget library ----
 
+#include "ui/achievements_list.h"
 #include "ui/arrows.h"
 #include "ui/background.h"
 #include "ui/box.h"
@@ -268,5 +275,7 @@ void ResetMenusForTest();
 #include "ui/footer.h"
 #include "ui/gradient_widget.h"
 #include "ui/image.h"
+#include "ui/joystick_image.h"
+#include "ui/joystick_text.h"
 #include "ui/rectangle_widget.h"
 #include "ui/text.h"

@@ -19,6 +19,8 @@ public:
     bool Resize(uint32_t width, uint32_t height) override;
     void BeginFrame() override;
     bool Present() override;
+    bool IsFullScreen() const override;
+    bool SetFullScreen(bool fullScreen) override;
     int CheckShader(Shader* program) override;
     void Draw() override;
     std::unique_ptr<Shader> CreateShader(const ShaderProgramDef& def) override;

@@ -112,6 +112,14 @@ bool GlRenderer::Present() {
     return fullScreen;
 }
 
+bool GlRenderer::IsFullScreen() const {
+    return m_window != nullptr && m_window->IsFullScreen();
+}
+
+bool GlRenderer::SetFullScreen(bool fullScreen) {
+    return m_window != nullptr && m_window->SetFullScreen(fullScreen);
+}
+
 int GlRenderer::CheckShader(Shader*) {
     return 0;
 }

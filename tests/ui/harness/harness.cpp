@@ -182,6 +182,7 @@ std::span<const ImageDef> WidgetImages() {
 void ResetFrontEnd() {
     ResetMenusForTest();
     SetFooterHintsReceiver(nullptr);
+    SetPointerRepeatStop(nullptr);
     FadeStartA(1.0f, 0.0f);
     FadeStartB(1.0f, 0.0f);
     UpdateFades(1.0f); // a fade still running finishes at 1
