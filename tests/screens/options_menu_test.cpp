@@ -85,7 +85,8 @@ TEST_F(OptionsMenuTest, LayoutFitsTheButtonsAndPutsTheNoticesAtTheSafeAreasRight
     EXPECT_EQ(legal.y, safe.y);
     EXPECT_EQ(legal.height, safe.height);
     // As wide as the notices at size 40, so the text at 25 leaves room.
-    TextObject* text = static_cast<Paragraph*>(GetMenu(kOptionsMenu)->GetWidget(30))->GetTextObject();
+    TextObject* text =
+        static_cast<Paragraph*>(GetMenu(kOptionsMenu)->GetWidget(30))->GetTextObject();
     EXPECT_EQ(text->size, 25.0f);
     EXPECT_FLOAT_EQ(legal.width, text->Measure(25.0f) * 40.0f / 25.0f);
 }
