@@ -191,7 +191,7 @@ const char* const LocalizedStrings[kStringCount][kLanguageCount] = {
 /* 185 */ {"Slide:", "Glisser :", "Scivola:", "Rutschen:", "Deslizarse:"},
 /* 186 */ {" Space", " Espace", " Spazio", " Leertaste", " Espacio"},
 /* 187 */ {" ESC", " Échap", " ESC", " ESC", " ESC"},
-/* 188 */ {" NumPad", " Pavé num.", " Tastierino", " Ziffernblock", " Teclado num."},
+/* 188 */ {" NumPad", " Num", " Tastierino", " Num", " Teclado num."},
 /* 189 */ {" Enter", " Entrée", " Invio", " Eingabe", " Intro"},
 /* 190 */ {"Pause", "Pause", "Pausa", "Pause", "Pausa"},
 /* 191 */ {"Resume", "Reprendre", "Riprendi", "Fortsetzen", "Reanudar"},
