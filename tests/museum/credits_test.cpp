@@ -7,7 +7,7 @@
 
 #include "museum/credits_menu.h"
 #include "museum/museum.h"
-#include "tests/screens/options_fixture.h"
+#include "tests/ui/harness/harness.h"
 
 namespace {
 
@@ -121,11 +121,36 @@ TEST(CreditsStyles, TintsPerStyle) {
     }
 }
 
-class CreditsTest : public OptionsTest {
+// The real screens over the demo archive, with the program's safe-area margins.
+class CreditsTest : public UiTest {
 protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        m_renderer->marginX = 0.025f;
+        m_renderer->marginY = 0.025f;
+        m_renderer->Resize(1920, 1080);
+        ASSERT_TRUE(StartFrontEnd()) << "the demo blobs are not linked in";
+    }
     void TearDown() override {
         g_creditsCache.clear();
-        OptionsTest::TearDown();
+        UiTest::TearDown();
+    }
+    static void Reach(MenuId screen) {
+        SetMenu(kOptionsMenu, false);
+        SetMenu(screen, false);
+        RunFrames(1);
+    }
+    static void Settle() {
+        for (int i = 0; i < 600 && MenuTransitionRunning(); ++i)
+            RunFrames(1);
+    }
+    static bool Act(MenuId menu, MenuAction action) {
+        return GetMenu(menu)->OnAction(action, 0, true, false);
+    }
+    static Rect RectOf(MenuId menu, uint32_t widgetId) {
+        WidgetLayout layout(CurrentMenuId());
+        LayoutMenuWidget(menu, widgetId, layout);
+        return layout.rect;
     }
     static CreditsText& Text() { return static_cast<CreditsMenu*>(GetMenu(kCreditsMenu))->Text(); }
     // A list of its own in the cache, at its start.
