@@ -154,4 +154,21 @@ TEST_F(AchievementsMenuTest, TheListFillsTheFrameBesideTheScrollBarAndIsClippedT
     EXPECT_EQ(box.rows, &Screen().Scroll());
 }
 
+TEST_F(AchievementsMenuTest, EveryNameAndDescriptionFitsItsRowInEveryLanguage) {
+    Reach(kAchievementsMenu);
+    const Rect list = RectOf(kAchievementsMenu, 126);
+    const float h = list.height / 4.0f;
+    const float room = list.width - h - 32.0f; // from the text's left edge to the panel's right
+    for (uint32_t language = 0; language < 5; ++language) {
+        for (const AchievementDef& a : achievement_table) {
+            for (const auto& [key, size] :
+                 {std::pair{a.title_key, 0.4f * h}, std::pair{a.description_key, h / 3.0f}}) {
+                TextObject text("static", size, 0, 0);
+                text.SetText(GetString(key, language));
+                EXPECT_LE(text.Measure(size), room) << language << " " << text.text;
+            }
+        }
+    }
+}
+
 } // namespace

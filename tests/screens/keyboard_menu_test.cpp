@@ -92,7 +92,7 @@ TEST_F(KeyboardMenuTest, TheGameDecidesWhichActionLinesShow) {
     EXPECT_EQ(Line(57).String(), "Radar On / Off: ~");
 }
 
-TEST_F(KeyboardMenuTest, EveryLineFitsInsideThePanelInEveryLanguage) {
+TEST_F(KeyboardMenuTest, EveryLineFitsItsColumnInEveryLanguage) {
     Reach(kKeyboardMenu);
     Box& box = static_cast<Box&>(*GetMenu(kKeyboardMenu)->GetWidget(46));
     const Rect content = box.GetContentRect(RectOf(kKeyboardMenu, 46));
@@ -100,11 +100,13 @@ TEST_F(KeyboardMenuTest, EveryLineFitsInsideThePanelInEveryLanguage) {
         SetTestLanguage(language);
         for (MenuAction player : {kActionLeft, kActionRight}) {
             Act(kKeyboardMenu, player);
+            // The directions end before the other column starts; those end inside the frame.
+            const float rightColumn = RectOf(kKeyboardMenu, 52).x;
             for (uint32_t id = 48; id <= 59; ++id) {
                 const Rect row = RectOf(kKeyboardMenu, id);
                 const float width = Line(id).GetTextObject()->Measure(45.0f);
-                EXPECT_LE(row.x + width, content.x + content.width)
-                    << language << " " << id << " " << Line(id).String();
+                const float end = id < 52 ? rightColumn - 16.0f : content.x + content.width;
+                EXPECT_LE(row.x + width, end) << language << " " << id << " " << Line(id).String();
             }
         }
     }
