@@ -170,4 +170,24 @@ TEST_F(JoystickMenuTest, LayoutCentresThePictureInTheLeftPartAndClipsTheTexts) {
     }
 }
 
+TEST_F(JoystickMenuTest, EveryPageTextFitsItsAreaInEveryLanguage) {
+    Reach(kJoystickMenu);
+    const Rect area = RectOf(kJoystickMenu, 45);
+    for (int game : {0, 1}) {
+        for (int32_t key : JoystickMenu::PageTexts(game)) {
+            for (uint32_t language = 0; language < 5; ++language) {
+                TextObject text("static", 60.0f, 0, 1);
+                text.maxWidth = uint32_t(area.width);
+                text.SetText(GetString(uint32_t(key), language));
+                text.Layout();
+                const Font* font = text.ActiveFont();
+                ASSERT_NE(font, nullptr);
+                EXPECT_LE(text.Measure(60.0f), area.width) << key << " " << language;
+                EXPECT_LE(text.height * 60.0f / float(font->lineHeight), area.height)
+                    << key << " " << language;
+            }
+        }
+    }
+}
+
 } // namespace
