@@ -91,4 +91,37 @@ TEST_F(OptionsBranch, APressBesideThePanelGoesBack) {
     }
 }
 
+std::vector<std::pair<FooterHintKeys, bool>> s_hints;
+
+TEST_F(OptionsBranch, AStepSetsTheScreensHintsAgainWithTheCrossFade) {
+    SetFooterHintsReceiver([](const FooterHintKeys& keys, bool instant) {
+        s_hints.push_back({keys, instant});
+    });
+    const FooterHintKeys back{kNoText, 8, kNoText, kNoText}, selectBack{7, 8, kNoText, kNoText};
+    const struct {
+        MenuId screen;
+        MenuAction action;
+        bool taken;
+        FooterHintKeys keys;
+    } cases[] = {{kSettingsMenu, kActionDown, true, back},
+                 {kSettingsMenu, kActionUp, true, back},
+                 {kSettingsMenu, kActionUp, false, back},
+                 {kSettingsMenu, kActionLeft, true, back},
+                 {kKeyboardMenu, kActionRight, true, selectBack},
+                 {kKeyboardMenu, kActionRight, false, selectBack},
+                 {kJoystickMenu, kActionRight, true, back}};
+    for (const auto& c : cases) {
+        if (CurrentScreen() != c.screen) Reach(c.screen);
+        s_hints.clear();
+        Act(c.screen, c.action);
+        ASSERT_EQ(s_hints.size(), c.taken ? 1u : 0u) << c.screen << " " << c.action;
+        if (c.taken) {
+            EXPECT_EQ(s_hints[0].first, c.keys) << c.screen;
+            EXPECT_FALSE(s_hints[0].second) << "cross-faded";
+        }
+        RunSeconds(0.3f);
+    }
+    SetFooterHintsReceiver(nullptr);
+}
+
 } // namespace
