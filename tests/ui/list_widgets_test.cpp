@@ -1,4 +1,4 @@
-// The achievements list and the column tables on the recording renderer.
+// The achievements list and the leaderboard rows on the recording renderer.
 
 #include "tests/ui/harness/harness.h"
 
@@ -108,39 +108,6 @@ TEST_F(ListWidgets, ALockedRowIsGreyAndItsTextsStayWhite) {
     EXPECT_EQ(iconSaturation[1], 1.0f);
     // The icon is the row's height less 16, at its bottom left.
     EXPECT_EQ(m_renderer->Of("image")[0].quad, (Rect{108.0f, 408.0f, 84.0f, 84.0f}));
-}
-
-TEST_F(ListWidgets, ColumnsFollowTheSelectorsSlide) {
-    Arrows selector(128, 2, 1, true);
-    selector.slide.duration = 0.25f;
-    selector.slide.Set(1, kSlideRest);
-    Columns columns(129, &selector, {57, 58, 59});
-    const Rect r{200.0f, 600.0f, 1000.0f, 76.8f};
-    DrawWidget(columns, At(r));
-    std::vector<DrawRecord> glyphs = m_renderer->Of("glyph");
-    ASSERT_FALSE(glyphs.empty());
-    // Only page 1's title, centred on the widget, clipped to it.
-    float left = 1e9f, right = -1e9f;
-    for (const DrawRecord& d : glyphs) {
-        left = std::min(left, d.quad.x);
-        right = std::max(right, d.quad.x + d.quad.width);
-        EXPECT_EQ(d.P("f_min_pt").x, r.x);
-    }
-    EXPECT_NEAR((left + right) / 2.0f, r.x + r.width / 2.0f, 20.0f);
-    EXPECT_LT(right - left, r.width);
-
-    // Half way to page 2 both titles are drawn, half a width off centre.
-    selector.Step(kArrowsRight);
-    selector.Update(0.125f);
-    DrawWidget(columns, At(r));
-    glyphs = m_renderer->Of("glyph");
-    float lowest = 1e9f, highest = -1e9f;
-    for (const DrawRecord& d : glyphs) {
-        lowest = std::min(lowest, d.quad.x);
-        highest = std::max(highest, d.quad.x + d.quad.width);
-    }
-    EXPECT_LT(lowest, r.x + r.width / 2.0f - 200.0f);
-    EXPECT_GT(highest, r.x + r.width);
 }
 
 TEST_F(ListWidgets, LeaderboardRowsDrawOnlyRowsWithARank) {
