@@ -11,7 +11,6 @@
 #include "screens/leaderboard_menu.h"
 #include "screens/options_menu.h"
 #include "screens/pause_menu.h"
-#include "screens/placeholder_menu.h"
 #include "screens/quit_menu.h"
 #include "screens/screens.h"
 #include "screens/settings_menu.h"
@@ -20,7 +19,7 @@
 
 namespace {
 
-// Build order of the screens; the other slots stay empty.
+// Build order of the screens; the other slots (11, 14, 18) stay empty.
 constexpr MenuId kBuildOrder[] = {0, 1, 2, 3, 8, 9, 5, 4, 6, 7, 10, 12, 13, 15, 16, 17};
 
 std::unique_ptr<Menu> BuildMenu(MenuId id) {
@@ -41,7 +40,7 @@ std::unique_ptr<Menu> BuildMenu(MenuId id) {
     case kSettingsMenu: return std::make_unique<SettingsMenu>();
     case kKeyboardMenu: return std::make_unique<KeyboardMenu>();
     case kCreditsMenu: return CreateCreditsMenu();
-    default: return MakePlaceholderMenu(id);
+    default: return nullptr;
     }
 }
 

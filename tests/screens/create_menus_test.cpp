@@ -18,7 +18,8 @@ TEST(CreateMenus, BuildsEveryScreenAndShowsTheSplash) {
 
     // Without a renderer, fonts or pictures every screen still updates and draws.
     for (MenuId id : {kSplashMenu, kGameSelectMenu, kQuitMenu, kGameOptionsMenu, kMuseumMenu,
-                      kLeaderboardMenu}) {
+                      kLeaderboardMenu, kOptionsMenu, kSettingsMenu, kJoystickMenu, kKeyboardMenu,
+                      kAchievementsMenu, kCreditsMenu}) {
         SetMenu(id, false);
         UpdateMenus();
         DrawMenus();
