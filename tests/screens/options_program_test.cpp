@@ -257,4 +257,28 @@ TEST_F(OptionsProgram, TheSecondGameByAPadPluggedInOnTheWayAndByMouse) {
     ASSERT_TRUE(Reach(kGameSelectMenu));
 }
 
+TEST_F(OptionsProgram, TheSettingsFromThePauseScreenGoBackToIt) {
+    ASSERT_TRUE(PastTheSplash());
+    m_program.Tap(kKeyEnter); // Play
+    ASSERT_TRUE(Reach(kGameOptionsMenu));
+    m_program.Tap(kKeyEnter); // Play
+    ASSERT_TRUE(m_program.Until([] { return IsInGame(); }));
+    ASSERT_TRUE(TapTo(kKeyEscape, kPauseMenu));
+    m_program.Tap(kKeyDown);
+    ASSERT_TRUE(TapTo(kKeyEnter, kSettingsMenu)) << "the pause screen's Settings";
+    // French, then back to the pause screen, whose longest label is French.
+    m_program.Tap(kKeyDown);
+    m_program.Tap(kKeyDown);
+    m_program.Tap(kKeyRight);
+    EXPECT_EQ(GetLanguage(), 1);
+    Shot("16_settings_from_pause_french");
+    ASSERT_TRUE(TapTo(kKeyEscape, kPauseMenu));
+    m_program.Tap(kKeyDown);
+    m_program.Tap(kKeyDown);
+    ASSERT_EQ(GetMenu(kPauseMenu)->GetFocus(), 78u) << "QUIT (NO SAVE)";
+    ASSERT_TRUE(m_program.Frames(20));
+    Shot("17_pause_french");
+    ASSERT_TRUE(TapTo(kKeyEnter, kGameSelectMenu));
+}
+
 } // namespace
