@@ -181,7 +181,11 @@ void SettingsMenu::Update(float dt) {
     const bool fullScreen = g_renderer != nullptr && g_renderer->IsFullScreen();
     if (fullScreen && m_screen->index == 1) m_screen->SetIndex(0);
     if (!fullScreen && m_screen->index == 0) m_screen->SetIndex(1);
-    if (!g_audioAvailable && m_focus == kVolumeRow) m_focus = kScreenRow;
+    // Without audio output the volume row cannot keep the focus; the rule holds while the screen
+    // is in use, so that updates before the output has started (at start-up) leave the volume
+    // row focused for the first visit.
+    if (!g_audioAvailable && m_focus == kVolumeRow && CurrentMenuId() == kSettingsMenu)
+        m_focus = kScreenRow;
     m_bar->SetAudio(g_audioAvailable, g_masterVolume);
 }
 

@@ -117,6 +117,16 @@ TEST_F(SettingsMenuTest, UpAndDownWalkTheRowsAndTheVolumeRowNeedsAudio) {
     EXPECT_TRUE(Act(kSettingsMenu, kActionUp));
 }
 
+TEST_F(SettingsMenuTest, UpdatesBeforeTheOutputStartsLeaveTheVolumeRowFocused) {
+    // At start-up every screen updates before the audio output has started.
+    SetMenu(kOptionsMenu, false);
+    g_audioAvailable = false;
+    RunFrames(5);
+    g_audioAvailable = true;
+    Reach(kSettingsMenu);
+    EXPECT_EQ(FocusOf(kSettingsMenu), kVolumeRow);
+}
+
 TEST_F(SettingsMenuTest, TheBarShowsTheMarkerOnlyWithAudio) {
     Reach(kSettingsMenu);
     Widget& bar = *GetMenu(kSettingsMenu)->GetWidget(kBar);
