@@ -22,22 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh user folder for one test.
-fs::path FreshFolder(const char* name) {
-    const fs::path root = fs::temp_directory_path() / (name + std::to_string(getpid()));
-    fs::remove_all(root);
-    return root;
-}
-
 bool Settled(MenuId id) {
     return CurrentMenuId() == id && !MenuTransitionRunning();
 }
 
 TEST(Program, StartsDrawsAndSavesItsSettingsWhenClosed) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const fs::path root = fs::temp_directory_path() / ("hd_program_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    EnvScope env(Env{{"XDG_DATA_HOME", root.string()}});
+    ProgramEnvironment env("program");
     ProgramDriver program;
     ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
     ASSERT_TRUE(program.Frames(10));
@@ -48,14 +39,12 @@ TEST(Program, StartsDrawsAndSavesItsSettingsWhenClosed) {
     EXPECT_FALSE(program.Frames(10));
     EXPECT_TRUE(program.Ended());
     program.Stop();
-    EXPECT_EQ(fs::file_size(root / "HarrowmoorAndDuskvigil/quovels.cfg"), 448u);
-    fs::remove_all(root);
+    EXPECT_EQ(fs::file_size(env.SettingsFile()), 448u);
 }
 
 TEST(Program, AltEnterSwitchesFullScreenAndTheNextStartKeepsIt) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const fs::path root = FreshFolder("hd_alt_enter_");
-    EnvScope env(Env{{"XDG_DATA_HOME", root.string()}});
+    ProgramEnvironment env("alt_enter");
     {
         ProgramDriver program;
         ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
@@ -87,13 +76,11 @@ TEST(Program, AltEnterSwitchesFullScreenAndTheNextStartKeepsIt) {
         EXPECT_FALSE(g_mainWindow->IsFullScreen());
         program.Stop();
     }
-    fs::remove_all(root);
 }
 
 TEST(Program, APadPluggedInWhileRunningDrivesTheMenusAndTheGame) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const fs::path root = FreshFolder("hd_pad_");
-    EnvScope env(Env{{"XDG_DATA_HOME", root.string()}, {"SDL_JOYSTICK_DISABLE_UDEV", "1"}});
+    ProgramEnvironment env("pad");
     ProgramDriver program;
     ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
     ASSERT_TRUE(program.Frames(5));
@@ -137,7 +124,6 @@ TEST(Program, APadPluggedInWhileRunningDrivesTheMenusAndTheGame) {
     EXPECT_EQ(FindDeviceNumber(padId), 0u);
     EXPECT_EQ(joypad_words[0], 0u);
     program.Stop();
-    fs::remove_all(root);
 }
 
 } // namespace

@@ -46,9 +46,7 @@ constexpr uint32_t kKeyX = kKeyA + ('x' - 'a');
 
 TEST(MuseumProgram, BothGamesPagesFullScreenAndTheVideoWithGermanSubtitles) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const fs::path root = fs::temp_directory_path() / ("hd_museum_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    EnvScope env(Env{{"XDG_DATA_HOME", root.string()}, {"SDL_AUDIODRIVER", "dummy"}});
+    ProgramEnvironment env("museum");
     WorkingDirectory cwd(HD_BUILD_DIR);
     ProgramDriver program;
     ASSERT_TRUE(program.Start({"harrowmoor", "-windowed", "-language=german"}));
@@ -137,7 +135,6 @@ TEST(MuseumProgram, BothGamesPagesFullScreenAndTheVideoWithGermanSubtitles) {
     EXPECT_FALSE(video.Player()->Ended()) << "the decode thread waits with its queue full";
     program.Stop();
     EXPECT_EQ(video.Player(), nullptr);
-    fs::remove_all(root);
 }
 
 } // namespace

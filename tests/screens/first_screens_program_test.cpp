@@ -54,22 +54,16 @@ class FirstScreens : public testing::Test {
 protected:
     void SetUp() override {
         if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-        m_root = fs::temp_directory_path() / ("hd_first_screens_" + std::to_string(getpid()));
-        fs::remove_all(m_root);
-        m_env = std::make_unique<EnvScope>(Env{{"XDG_DATA_HOME", m_root.string()},
-                                               {"SDL_AUDIODRIVER", "dummy"},
-                                               {"SDL_JOYSTICK_DISABLE_UDEV", "1"}});
+        m_env = std::make_unique<ProgramEnvironment>("first_screens");
         ASSERT_TRUE(m_program.Start({"harrowmoor", "-windowed"}));
     }
     void TearDown() override {
         m_program.Stop();
         m_env.reset();
-        fs::remove_all(m_root);
     }
     // The current game stored in the settings file the program saved.
     uint32_t SavedCurrentGame() {
-        const std::vector<uint8_t> bytes =
-            ReadFileBytes((m_root / "HarrowmoorAndDuskvigil/quovels.cfg").string());
+        const std::vector<uint8_t> bytes = ReadFileBytes(m_env->SettingsFile().string());
         g_settings = DefaultSettings();
         EXPECT_TRUE(LoadSettings(bytes.data(), bytes.size()));
         return g_settings.currentGame;
@@ -82,8 +76,7 @@ protected:
         return 0;
     }
 
-    fs::path m_root;
-    std::unique_ptr<EnvScope> m_env;
+    std::unique_ptr<ProgramEnvironment> m_env;
     ProgramDriver m_program;
 };
 

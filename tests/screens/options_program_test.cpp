@@ -55,18 +55,12 @@ class OptionsProgram : public testing::Test {
 protected:
     void SetUp() override {
         if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-        m_root = fs::temp_directory_path() / ("hd_options_program_" + std::to_string(getpid()));
-        fs::remove_all(m_root);
-        m_env = std::make_unique<EnvScope>(Env{{"XDG_DATA_HOME", m_root.string()},
-                                               {"SDL_AUDIODRIVER", "dummy"},
-                                               {"SDL_JOYSTICK_DISABLE_UDEV", "1"},
-                                               {"LANGUAGE", "en"}});
+        m_env = std::make_unique<ProgramEnvironment>("options_program", Env{{"LANGUAGE", "en"}});
         ASSERT_TRUE(m_program.Start({"harrowmoor", "-windowed"}));
     }
     void TearDown() override {
         m_program.Stop();
         m_env.reset();
-        fs::remove_all(m_root);
     }
 
     bool Reach(MenuId id) {
@@ -94,8 +88,7 @@ protected:
         m_program.Click(Centre(menu, id));
     }
 
-    fs::path m_root;
-    std::unique_ptr<EnvScope> m_env;
+    std::unique_ptr<ProgramEnvironment> m_env;
     ProgramDriver m_program;
 };
 

@@ -44,13 +44,6 @@ bool ReachGameSelect(ProgramDriver& program, int game) {
     return g_settings.currentGame == static_cast<uint32_t>(game);
 }
 
-// The environment of a program test: a fresh user folder, no sound device, no udev.
-Env ProgramEnv(const fs::path& root) {
-    return Env{{"XDG_DATA_HOME", root.string()},
-               {"SDL_AUDIODRIVER", "dummy"},
-               {"SDL_JOYSTICK_DISABLE_UDEV", "1"}};
-}
-
 // Hashes of the converted frames that the console hands over, in order.
 std::vector<uint32_t> s_frameHashes;
 
@@ -99,10 +92,8 @@ std::vector<uint8_t> ResumeBytes(const fs::path& file) {
 
 TEST(Playing, PlayPauseSaveRestartAndContinueShowTheSameFrames) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const fs::path root = fs::temp_directory_path() / ("hd_playing_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    const fs::path file = root / "HarrowmoorAndDuskvigil" / "quovels.cfg";
-    EnvScope env(ProgramEnv(root));
+    ProgramEnvironment env("playing");
+    const fs::path file = env.SettingsFile();
     constexpr size_t kCompared = 90;
 
     for (int game : {0, 1}) {
@@ -183,14 +174,11 @@ TEST(Playing, PlayPauseSaveRestartAndContinueShowTheSameFrames) {
         }
         EXPECT_EQ(ResumeBytes(file), saved) << name;
     }
-    fs::remove_all(root);
 }
 
 TEST(Playing, TheStartOptionsAndPasswordScreensInBothLooks) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const fs::path root = fs::temp_directory_path() / ("hd_looks_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    EnvScope env(ProgramEnv(root));
+    ProgramEnvironment env("looks");
     ProgramDriver program;
     ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
     ASSERT_TRUE(ReachGameSelect(program, 0));
@@ -232,7 +220,6 @@ TEST(Playing, TheStartOptionsAndPasswordScreensInBothLooks) {
         ASSERT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
     }
     program.Stop();
-    fs::remove_all(root);
 }
 
 // The cartridges' own variables: the mode byte, the heroes' places (player 1's, then player
@@ -251,9 +238,7 @@ bool InLevel() {
 
 TEST(Playing, APadThatIsNotPlayer1sJoinsAndWalksTheSecondHero) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const fs::path root = fs::temp_directory_path() / ("hd_pads_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    EnvScope env(ProgramEnv(root));
+    ProgramEnvironment env("pads");
     ProgramDriver program;
     ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
     ASSERT_TRUE(ReachGameSelect(program, 0));
@@ -289,7 +274,6 @@ TEST(Playing, APadThatIsNotPlayer1sJoinsAndWalksTheSecondHero) {
     // Player 1's pad going away pauses the game.
     EXPECT_TRUE(program.Until([] { return CurrentMenuId() == kPauseMenu; }, 10));
     program.Stop();
-    fs::remove_all(root);
 }
 
 // ---- playing as a new user would ----
@@ -375,11 +359,8 @@ protected:
 TEST_P(NewPlayer, EarnsAchievementsAloneFromLevel1AndAPasswordAndNoneWithAFriend) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const int game = GetParam();
-    const fs::path root = fs::temp_directory_path() / ("hd_new_player_" + std::to_string(game) +
-                                                       "_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    const fs::path file = root / "HarrowmoorAndDuskvigil" / "quovels.cfg";
-    EnvScope env(ProgramEnv(root));
+    ProgramEnvironment env("new_player_" + std::to_string(game));
+    const fs::path file = env.SettingsFile();
     ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
     ASSERT_TRUE(ReachGameSelect(program, game));
     program.Tap(kKeyEnter); // Play
@@ -457,7 +438,6 @@ TEST_P(NewPlayer, EarnsAchievementsAloneFromLevel1AndAPasswordAndNoneWithAFriend
     ASSERT_TRUE(LoadSettings(bytes.data(), bytes.size()));
     EXPECT_EQ(g_settings.achievementMask, mask);
     EXPECT_EQ(g_settings.bestScore[game], bestAlone);
-    fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGames, NewPlayer, testing::Values(0, 1),

@@ -6,6 +6,8 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include <unistd.h>
+
 #include "app/app.h"
 #include "gfx/gl/gl.h"
 #include "platform/window/window.h"
@@ -112,4 +114,36 @@ void ProgramDriver::Stop() {
     ClearTextureRegistry();
     ClearFontRegistry();
     m_started = false;
+}
+
+namespace {
+
+Env ProgramVariables(const std::filesystem::path& root, const Env& extra) {
+    Env env{{"XDG_DATA_HOME", root.string()},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"SDL_JOYSTICK_DISABLE_UDEV", "1"}};
+    for (const auto& [name, value] : extra)
+        env[name] = value;
+    return env;
+}
+
+std::filesystem::path FreshFolder(const std::string& name) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("hd_" + name + "_" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    return root;
+}
+
+} // namespace
+
+ProgramEnvironment::ProgramEnvironment(const std::string& name, const Env& extra)
+    : m_root(FreshFolder(name)), m_env(ProgramVariables(m_root, extra)) {}
+
+ProgramEnvironment::~ProgramEnvironment() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+}
+
+std::filesystem::path ProgramEnvironment::SettingsFile() const {
+    return m_root / "HarrowmoorAndDuskvigil" / "quovels.cfg";
 }

@@ -4,11 +4,13 @@
 // main, with synthetic desktop input between the passes and screenshots of the window.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "gfx/gfx.h"
+#include "tests/support/support.h"
 
 // USB usage ids of the keys the tests press (the layer's key positions).
 constexpr uint32_t kKeyEnter = 40, kKeyEscape = 41, kKeyBackspace = 42, kKeySpace = 44;
@@ -53,4 +55,22 @@ public:
 private:
     bool m_started = false;
     bool m_ended = false;
+};
+
+// Where a test of the real program runs: a fresh user folder (removed again at the end) in
+// $XDG_DATA_HOME, SDL's dummy sound device and no udev pads, plus any other variables given.
+class ProgramEnvironment final {
+public:
+    explicit ProgramEnvironment(const std::string& name, const Env& extra = {});
+    ~ProgramEnvironment();
+    ProgramEnvironment(const ProgramEnvironment&) = delete;
+    ProgramEnvironment& operator=(const ProgramEnvironment&) = delete;
+
+    // $XDG_DATA_HOME, and the settings file the program saves there.
+    const std::filesystem::path& Root() const { return m_root; }
+    std::filesystem::path SettingsFile() const;
+
+private:
+    std::filesystem::path m_root;
+    EnvScope m_env;
 };
