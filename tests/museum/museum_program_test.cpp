@@ -133,8 +133,7 @@ TEST(MuseumProgram, BothGamesPagesFullScreenAndTheVideoWithGermanSubtitles) {
     // At exit the decode thread is joined before the audio output closes.
     ASSERT_NE(video.Player(), nullptr);
     EXPECT_FALSE(video.Player()->Ended()) << "the decode thread waits with its queue full";
-    program.Stop();
-    EXPECT_EQ(video.Player(), nullptr);
+    program.Stop([&] { EXPECT_EQ(video.Player(), nullptr); });
 }
 
 } // namespace

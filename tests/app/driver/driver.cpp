@@ -105,9 +105,10 @@ Picture ProgramDriver::Shot() const {
     return picture;
 }
 
-void ProgramDriver::Stop() {
+void ProgramDriver::Stop(const std::function<void()>& afterShutdown) {
     if (!m_started) return;
     AppShutdown();
+    if (afterShutdown) afterShutdown();
     // What the end of the process would release: a later start builds its screens, pictures and
     // fonts again, on the GL context of its own window.
     ResetMenusForTest();

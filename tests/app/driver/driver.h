@@ -48,7 +48,8 @@ public:
     // What the window shows now (the current screens drawn again, not presented).
     Picture Shot() const;
     // Saves the settings and releases what start-up made, as the end of the program does.
-    void Stop();
+    // `afterShutdown` runs once the program has shut down, while its screens still exist.
+    void Stop(const std::function<void()>& afterShutdown = {});
     // Whether the loop has ended (the quit screen switched to no screen, or the window closed).
     bool Ended() const { return m_ended; }
 
