@@ -143,6 +143,30 @@ uint32_t ParseGuidText(std::string_view text, uint8_t (&guid)[16]) {
     return i;
 }
 
+namespace {
+
+// One "key:value" item of a row's list after its name; items without a colon are passed over.
+struct MappingItem {
+    std::string_view text, key, value;
+};
+
+bool NextMappingItem(std::string_view row, size_t& pos, MappingItem& item) {
+    while (pos < row.size()) {
+        size_t end = row.find(',', pos);
+        if (end == std::string_view::npos) end = row.size();
+        item.text = row.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t colon = item.text.find(':');
+        if (colon == std::string_view::npos) continue;
+        item.key = item.text.substr(0, colon);
+        item.value = item.text.substr(colon + 1);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool ParseMappingRow(std::string_view row, std::string_view platform, ControllerMapping& out) {
     out = ControllerMapping();
     const size_t first = row.find(',');
@@ -155,15 +179,10 @@ bool ParseMappingRow(std::string_view row, std::string_view platform, Controller
     }
     out.name = std::string(row.substr(first + 1, second - first - 1));
     size_t pos = second + 1;
-    while (pos < row.size()) {
-        size_t end = row.find(',', pos);
-        if (end == std::string_view::npos) end = row.size();
-        const std::string_view item = row.substr(pos, end - pos);
-        pos = end + 1;
-        const size_t colon = item.find(':');
-        if (colon == std::string_view::npos) continue;
-        const std::string_view key = item.substr(0, colon);
-        const std::string_view value = item.substr(colon + 1);
+    MappingItem it;
+    while (NextMappingItem(row, pos, it)) {
+        const std::string_view key = it.key;
+        const std::string_view value = it.value;
         const MappingElement* e = FindMappingElement(key);
         if (e == nullptr) continue;
         if (key == "platform") {
@@ -206,15 +225,10 @@ std::string MappingRowFromDatabase(std::string_view row) {
     if (second == std::string_view::npos || second == first + 1) return std::string();
     std::string items;
     size_t pos = second + 1;
-    while (pos < row.size()) {
-        size_t end = row.find(',', pos);
-        if (end == std::string_view::npos) end = row.size();
-        const std::string_view item = row.substr(pos, end - pos);
-        pos = end + 1;
-        const size_t colon = item.find(':');
-        if (colon == std::string_view::npos) continue;
-        const std::string_view key = item.substr(0, colon);
-        const std::string_view value = item.substr(colon + 1);
+    MappingItem it;
+    while (NextMappingItem(row, pos, it)) {
+        const std::string_view key = it.key;
+        const std::string_view value = it.value;
         if (key == "crc") {
             // The checksum of the device name, a 16-bit little-endian field after the bus.
             if (value.size() != 4) return std::string();
@@ -226,7 +240,7 @@ std::string MappingRowFromDatabase(std::string_view row) {
             continue;
         }
         if (FindMappingElement(key) == nullptr) continue;
-        items.append(item);
+        items.append(it.text);
         items.push_back(',');
     }
     std::string out = guid;
