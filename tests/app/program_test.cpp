@@ -22,10 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Settled(MenuId id) {
-    return CurrentMenuId() == id && !MenuTransitionRunning();
-}
-
 TEST(Program, StartsDrawsAndSavesItsSettingsWhenClosed) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     ProgramEnvironment env("program");

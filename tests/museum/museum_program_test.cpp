@@ -12,30 +12,10 @@
 #include "tests/app/driver/driver.h"
 #include "tests/support/support.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// Runs a scope in another working directory.
-class WorkingDirectory final {
-public:
-    explicit WorkingDirectory(const fs::path& dir) : m_old(fs::current_path()) {
-        fs::current_path(dir);
-    }
-    ~WorkingDirectory() { fs::current_path(m_old); }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    fs::path m_old;
-};
 
 MuseumMenu& Museum() {
     return *dynamic_cast<MuseumMenu*>(GetMenu(kMuseumMenu));
-}
-
-bool Settled(MenuId id) {
-    return CurrentMenuId() == id && !MenuTransitionRunning();
 }
 
 void Save(const Picture& picture, const char* name) {

@@ -288,10 +288,11 @@ TEST(OpenVideo, OpensTheExtraFolderWithItsSubtitles) {
 
 // The program starts in the build folder, whose extra/ holds the interview and its subtitles.
 TEST(OpenVideo, InterviewHasSubtitlesInEveryLanguage) {
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(HD_BUILD_DIR);
-    auto player = OpenVideo("interview.ogv", "interview.%s.srt");
-    std::filesystem::current_path(old);
+    std::unique_ptr<VideoPlayer> player;
+    {
+        WorkingDirectory cwd(HD_BUILD_DIR);
+        player = OpenVideo("interview.ogv", "interview.%s.srt");
+    }
     const std::vector<SubtitleTrack>& tracks = player->Tracks();
     ASSERT_EQ(kSubtitleLanguages, tracks.size());
     for (uint32_t language = 0; language < kSubtitleLanguages; ++language) {

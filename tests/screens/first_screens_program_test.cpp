@@ -25,10 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Settled(MenuId id) {
-    return CurrentMenuId() == id && !MenuTransitionRunning();
-}
-
 bool OnTitle() {
     auto* splash = static_cast<SplashMenu*>(GetMenu(kSplashMenu));
     return CurrentMenuId() == kSplashMenu && splash->State() == SplashMenu::kWaiting;

@@ -27,10 +27,6 @@ namespace {
 
 constexpr uint32_t kKeypad8 = 96; // player 2's up in both default key sets
 
-bool Settled(MenuId id) {
-    return CurrentMenuId() == id && !MenuTransitionRunning();
-}
-
 // From the start of the program to game select as the splash leaves it (the splash's own
 // sequence is the splash tests' matter), with a game in front.
 bool ReachGameSelect(ProgramDriver& program, int game) {

@@ -66,6 +66,21 @@ inline void ResetOptions() {
     g_detectedLanguage = -1;
 }
 
+// Runs a scope in another working directory.
+class WorkingDirectory final {
+public:
+    explicit WorkingDirectory(const std::filesystem::path& dir)
+        : m_old(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~WorkingDirectory() { std::filesystem::current_path(m_old); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path m_old;
+};
+
 // Runs a test in a fresh working directory; files go under its extra/ folder.
 class ScratchFolder final {
 public:

@@ -105,6 +105,10 @@ Picture ProgramDriver::Shot() const {
     return picture;
 }
 
+bool Settled(MenuId id) {
+    return CurrentMenuId() == id && !MenuTransitionRunning();
+}
+
 void ProgramDriver::Stop(const std::function<void()>& afterShutdown) {
     if (!m_started) return;
     AppShutdown();

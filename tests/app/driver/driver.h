@@ -11,6 +11,7 @@
 
 #include "gfx/gfx.h"
 #include "tests/support/support.h"
+#include "ui/ui.h"
 
 // USB usage ids of the keys the tests press (the layer's key positions).
 constexpr uint32_t kKeyEnter = 40, kKeyEscape = 41, kKeyBackspace = 42, kKeySpace = 44;
@@ -57,6 +58,9 @@ private:
     bool m_started = false;
     bool m_ended = false;
 };
+
+// For `Until`: the screen is current with no transition running.
+bool Settled(MenuId id);
 
 // Where a test of the real program runs: a fresh user folder (removed again at the end) in
 // $XDG_DATA_HOME, SDL's dummy sound device and no udev pads, plus any other variables given.
