@@ -28,11 +28,10 @@ int StartProgram(int argc, const char* const* argv) {
         const int result = ParseCommandLine(static_cast<int>(options.size()), options.data());
         if (result != 0) return result;
     }
-    return AppInit(arguments);
+    return AppInit();
 }
 
-int AppInit(const std::vector<std::string>& arguments) {
-    (void)arguments;
+int AppInit() {
     DebugLog("%s, %u-bit, OpenGL 3.3 (%s, %s)", kBuildKind,
              static_cast<unsigned>(sizeof(void*) * 8), __DATE__, __TIME__);
 
@@ -58,10 +57,10 @@ int AppInit(const std::vector<std::string>& arguments) {
     FadeStartA(1.0f, 0.0f);
     FadeStartB(1.0f, 0.0f);
 
-    // AudioInit, then g_masterVolume = stored volume / 65536 clamped to [0, 1].
+    // AudioInit, then the stored volume, clamped to [0, 1].
     const int32_t audio = AudioInit();
     if (!g_audioReady) DebugLog("Audio mixer is not ready (%d).", audio);
-    AudioSetMasterVolume(static_cast<float>(g_settings.masterVolume) / 65536.0f);
+    AudioSetMasterVolume(VolumeFromSetting(g_settings.masterVolume));
 
     // Renderer resized to the window's client size.
     if (g_mainWindow && g_renderer) {
@@ -72,8 +71,6 @@ int AppInit(const std::vector<std::string>& arguments) {
 
     // Fonts "quovels", "tovik", "static", "arial" from "fonts\\%s", registry sorted by name.
     if (g_renderer != nullptr) LoadFonts(CreateFontTexture);
-
-    SetCurrentGame(static_cast<int>(g_settings.currentGame));
 
     // Every screen built, the splash screen current.
     if (!g_headlessStartUp) CreateMenus();

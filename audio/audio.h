@@ -94,8 +94,7 @@ void AudioSetMasterVolume(float volume);
 uint32_t AudioPlaySound(const std::string& name, float volume);
 // Audio thread: the next 1024 music frames; false when no music plays.
 bool AudioFillMusic(int16_t* frames);
-// Fills one block in g_audioSampleFormat.
-void AudioMix(void* out);
+// Fills one block of the output format.
 void AudioMixFormat(void* out, SampleFormat format);
 // The accumulator's conversion to the output format.
 int16_t AudioToInt16(int32_t sum);

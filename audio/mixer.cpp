@@ -438,7 +438,3 @@ void AudioMixFormat(void* out, SampleFormat format) {
             s[i] = AudioToInt16(sum[i]);
     }
 }
-
-void AudioMix(void* out) {
-    AudioMixFormat(out, static_cast<SampleFormat>(g_audioSampleFormat.load()));
-}

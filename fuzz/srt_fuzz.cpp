@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "museum/museum.h"
+#include "media/media.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const SubtitleTrack track = ParseSubtitleTrack(3, data, size);

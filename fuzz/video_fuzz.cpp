@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "museum/museum.h"
+#include "media/media.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -26,8 +26,6 @@ LevelStartParams level_start_params;
 uint8_t resume_allowed = 1;
 uint8_t level_entered = 0;
 uint8_t epic_fail_candidate = 1;
-double emulation_time_accumulator = 0.0;
-double emulation_next_frame_time = 0.0;
 GameIndex emulation_game = 0;
 
 namespace {
@@ -120,8 +118,6 @@ uint32_t emulation_init(const char* identifier) {
         install_hooks(game_hooks(game));
         if (level_start_params.start_level < 255)
             emulation_load_level(level_start_params.counter_a, level_start_params.counter_b);
-        emulation_time_accumulator = 0.0;
-        emulation_next_frame_time = 0.0;
         run_frame();
     }
     return 0;
@@ -172,8 +168,8 @@ bool emulation_thaw(const uint8_t* bytes, size_t size) {
 }
 
 void set_joypad_button(uint32_t pad, JoypadAction action, bool pressed) {
-    const uint32_t game = g_settings.currentGame;
-    if (pad > 1 || action >= JOYPAD_ACTION_COUNT || game >= GAME_COUNT) return;
+    const int game = CurrentGame();
+    if (pad > 1 || action >= JOYPAD_ACTION_COUNT) return;
     const uint16_t bit = JOYPAD_BITS[game][action];
     if (bit == 0) return;
     if (pressed)
@@ -229,7 +225,7 @@ void emulation_present_frame(uint32_t width, uint32_t height, uint32_t pitch) {
         if (!rgba_pixels) return; // no memory: the frame is not shown
     }
     convert_frame_rgba(frame_buffer, width, height, pitch, rgba_pixels);
-    if (Texture* texture = FindTexture("game")) texture->Update(width, height, rgba_pixels);
+    if (Texture* texture = game_picture()) texture->Update(width, height, rgba_pixels);
 }
 
 bool press_start_for_face_button(GameIndex game, JoypadAction action, bool pressed) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+class Texture;
+
 // ---- emulation interface ----
 
 // 0 the first game ("quovels"), 1 the second ("tovik").
@@ -47,7 +49,7 @@ struct GameRamMap {
 };
 extern const GameRamMap game_ram_maps[GAME_COUNT];
 
-// Set by the start options and password screens before a game starts.
+// The level start of the next game, set by prepare_new_game and prepare_level_start.
 struct LevelStartParams {
     uint8_t start_level = 1; // 255: boot the ROM without a level start
     uint8_t bonus = 0;
@@ -58,14 +60,10 @@ struct LevelStartParams {
 };
 extern LevelStartParams level_start_params;
 
-// Game flags shared with the screens.
+// Game flags kept by the session and the hooks (the screens ask saving_allowed).
 extern uint8_t resume_allowed;      // a resume state may be saved from the pause screen
 extern uint8_t level_entered;       // a level has been entered since the game started
 extern uint8_t epic_fail_candidate; // set when a level is entered
-
-// Frame pacing of the game picture, reset by emulation_init.
-extern double emulation_time_accumulator;
-extern double emulation_next_frame_time;
 
 // The game started by the last successful emulation_init.
 extern GameIndex emulation_game;
@@ -75,7 +73,7 @@ const char* game_identifier(GameIndex game);
 
 // Starts "quovels" or "tovik": 0, or 0xFFFFFFFF for any other identifier (nothing else happens).
 uint32_t emulation_init(const char* identifier);
-// End of every emulated frame: the frame buffer, bottom row first, as RGBA to the texture "game".
+// End of every emulated frame: the frame buffer, bottom row first, as RGBA to game_picture().
 void emulation_present_frame(uint32_t width, uint32_t height, uint32_t pitch);
 // Sets or clears the bit of `action` in pad 0 or 1 with the current game's table.
 void set_joypad_button(uint32_t pad, JoypadAction action, bool pressed);
@@ -123,6 +121,38 @@ void convert_frame_rgba(const uint16_t* frame, uint32_t width, uint32_t height,
 // Number as BCD digits, ones in the lowest four bits; and back.
 uint16_t to_bcd(uint32_t value);
 uint32_t from_bcd(uint32_t bcd, uint32_t digits);
+
+// ---- game session ----
+
+// Start options word: bit 0 set when player 1 plays the second hero, bit 1 set for two players.
+constexpr uint32_t START_SECOND_HERO = 1;
+constexpr uint32_t START_TWO_PLAYERS = 2;
+uint32_t game_start_options();
+// word = (word & mask) | bits; the new word.
+uint32_t set_game_start_options(uint32_t mask, uint32_t bits);
+
+// The next game: level 1 with the start options (Play) ...
+void prepare_new_game();
+// ... or the level of a password, with the start options.
+void prepare_level_start(uint8_t level, uint8_t bonus);
+// The in-game screen comes up after one of those: starts the prepared game.
+void start_prepared_game(GameIndex game);
+// Continue: starts the game and thaws its resume state (the settings file's resume blob).
+void continue_saved_game(GameIndex game);
+// Whether the running game may be saved (QUIT (SAVE) is offered).
+bool saving_allowed();
+// QUIT (SAVE): freezes the running game as the resume state of `game`, with its resume word and
+// level-entered byte; nothing when saving is not allowed, the old state kept when freezing fails.
+void save_resume_state(GameIndex game);
+// Takes the resume states read from the settings file: one that cannot be a state of this
+// program is dropped, and its game then has none.
+void check_resume_states();
+// Runs the emulated frames due after dt more seconds of settled in-game time (60 a second),
+// then the score achievements of a one-player game.
+void run_game_frames(float dt);
+// Registers the texture every emulated frame updates; the texture, or null before.
+void create_game_picture();
+Texture* game_picture();
 
 // ---- ROM patches and event hooks ----
 

@@ -29,9 +29,5 @@ bool ReadDataFile(const std::string& name, std::vector<uint8_t>& bytes) {
 }
 
 Font* GetDefaultFont() {
-    switch (g_settings.currentGame) {
-    case 0: return FindFont("quovels");
-    case 1: return FindFont("tovik");
-    default: return nullptr;
-    }
+    return FindFont(CurrentGame() == 1 ? "tovik" : "quovels");
 }

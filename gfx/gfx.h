@@ -33,6 +33,17 @@ inline bool operator==(const Rect& a, const Rect& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
+// The rectangle t of the way from a to b, each field in a straight line.
+inline Rect LerpRect(const Rect& a, const Rect& b, float t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.width + (b.width - a.width) * t,
+            a.height + (b.height - a.height) * t};
+}
+
+// The rectangle moved in by dx on the left and right and dy at the bottom and top.
+inline Rect InsetRect(const Rect& r, float dx, float dy) {
+    return {r.x + dx, r.y + dy, r.width - 2.0f * dx, r.height - 2.0f * dy};
+}
+
 constexpr uint32_t kCanvasWidth = 1920;
 constexpr uint32_t kCanvasHeight = 1080;
 
@@ -213,8 +224,6 @@ public:
     const std::vector<ShaderVariable>& Variables() const { return m_variables; }
     const ShaderVariable* FindVariableInfo(const char* name) const;
     const std::vector<uint8_t>& Shadow(uint8_t stage) const { return m_shadow[stage & 1]; }
-    const std::string& VertexFile() const { return m_vertexFile; }
-    const std::string& PixelFile() const { return m_pixelFile; }
 
 protected:
     // Writes up to `bytes` bytes at the variable, never past the end of its shadow.
@@ -266,6 +275,9 @@ public:
     // Adds programs and keeps the list sorted by name.
     void AddPrograms(const std::vector<Shader*>& list);
     Rect PictureBand() const;
+    // A window pixel (top-left origin) in canvas units (y up), the inverse of what Resize fits;
+    // false without a drawable area.
+    bool ClientToCanvas(int32_t x, int32_t y, Vec2& out) const;
 
     uint32_t windowWidth = 0;
     uint32_t windowHeight = 0;
@@ -284,8 +296,6 @@ public:
     bool ok = false;
     Shader* currentProgram = nullptr;
     std::vector<Shader*> programs;
-    // The settings record's full-screen field, written after each present when set.
-    uint32_t* fullScreenField = nullptr;
 
 protected:
     bool m_fullScreen = false;

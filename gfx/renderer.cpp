@@ -38,6 +38,13 @@ bool Renderer::SetFullScreen(bool fullScreen) {
     return true;
 }
 
+bool Renderer::ClientToCanvas(int32_t x, int32_t y, Vec2& out) const {
+    if (scaleX <= 0.0f || scaleY <= 0.0f) return false;
+    out.x = static_cast<float>(x) / scaleX + viewRect.x;
+    out.y = (static_cast<float>(windowHeight) - static_cast<float>(y)) / scaleY + viewRect.y;
+    return true;
+}
+
 bool Renderer::Resize(uint32_t w, uint32_t h) {
     const float cw = float(canvasWidth);
     const float ch = float(canvasHeight);

@@ -267,7 +267,7 @@ void ProcessPadInput(const PadState& state, bool inGame, float dt) {
             dirs = StickDirection(state.axes[RightX], state.axes[RightY], state.rightThreshold);
         }
         if (dirs == 0) dirs = DpadBits(state);
-        const uint32_t game = g_settings.currentGame == 1 ? 1 : 0;
+        const uint32_t game = static_cast<uint32_t>(CurrentGame());
         struct Pair {
             uint32_t action;
             uint8_t pressed;

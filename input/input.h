@@ -204,3 +204,12 @@ extern std::vector<KeyName> g_keyNames; // ascending scan codes
 void BuildKeyNames();
 float GetKeyRepeatDelay();
 float GetKeyRepeatPeriod();
+
+// The menu action of a key outside the game (keypad Enter has none).
+MenuAction MenuActionForKey(uint32_t virtualKey, uint32_t scanCode);
+// The keyboard's way, beside the pads': outside the game a key is its menu action; in game Escape
+// is back, a key of the current game's keyboard record presses or releases its emulated joypad
+// button (nothing for the menus) and any other key is kActionNone. True with `menuAction` when
+// the key goes to the menus.
+bool KeyInput(uint32_t virtualKey, uint32_t scanCode, bool pressed, bool inGame,
+              MenuAction& menuAction);

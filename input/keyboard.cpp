@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "input/input.h"
 #include "platform/joystick/joystick.h"
@@ -17,8 +18,9 @@ struct FixedName {
 // Sorted by virtual-key code; an empty name is asked from the layout.
 // clang-format off
 constexpr FixedName kFixedNames[] = {
-    {8, ""}, {9, "Tab"}, {12, "Clr"}, {13, "Ret"}, {14, "Ent"}, {27, "Esc"},
-    {32, "\u00A0"}, {37, "\u2190"}, {38, "\u2191"}, {39, "\u2192"}, {40, "\u2193"},
+    {kVkBackspace, ""}, {kVkTab, "Tab"}, {kVkClear, "Clr"}, {kVkReturn, "Ret"},
+    {kVkKeypadEnter, "Ent"}, {kVkEscape, "Esc"}, {kVkSpace, "\u00A0"}, {kVkLeft, "\u2190"},
+    {kVkUp, "\u2191"}, {kVkRight, "\u2192"}, {kVkDown, "\u2193"},
     {96, "0"}, {97, "1"}, {98, "2"}, {99, "3"}, {100, "4"}, {101, "5"}, {102, "6"}, {103, "7"},
     {104, "8"}, {105, "9"}, {106, "*"}, {107, "+"}, {109, "-"}, {110, "."}, {111, "/"},
     {112, "F1"}, {113, "F2"}, {114, "F3"}, {115, "F4"}, {116, "F5"}, {117, "F6"}, {118, "F7"},
@@ -44,8 +46,34 @@ constexpr ScanRow kScanCodeTable[] = {
 // clang-format on
 
 bool FromTable(uint32_t vk) {
-    return (vk >= 37 && vk <= 40) || (vk >= 96 && vk <= 107) || (vk >= 109 && vk <= 111) ||
-           vk == 14;
+    return (vk >= kVkLeft && vk <= kVkDown) || (vk >= kVkNumpad0 && vk <= 107) ||
+           (vk >= 109 && vk <= 111) || vk == kVkKeypadEnter;
+}
+
+struct KeyAction {
+    uint32_t virtualKey;
+    MenuAction action;
+};
+
+// The menu action of each key outside the game, sorted by key code; built once.
+const std::vector<KeyAction>& MenuKeyTable() {
+    static const std::vector<KeyAction> table = [] {
+        std::vector<KeyAction> t = {{kVkBackspace, kActionBackspace},
+                                    {kVkReturn, kActionConfirm},
+                                    {kVkEscape, kActionBack},
+                                    {kVkLeft, kActionLeft},
+                                    {kVkUp, kActionUp},
+                                    {kVkRight, kActionRight},
+                                    {kVkDown, kActionDown}};
+        for (uint32_t i = 0; i < 10; ++i)
+            t.push_back({kVkDigit0 + i, kActionDigit0 + i});
+        for (uint32_t i = 0; i < 26; ++i)
+            t.push_back({kVkLetterA + i, kActionLetterA + i});
+        for (uint32_t i = 0; i < 10; ++i)
+            t.push_back({kVkNumpad0 + i, kActionDigit0 + i});
+        return t;
+    }();
+    return table;
 }
 
 const char* FixedNameOf(uint32_t vk) {
@@ -113,4 +141,44 @@ float GetKeyRepeatPeriod() {
     GetKeyboardRepeatSettings(delay, speed);
     speed = std::clamp(speed, 0, 31);
     return 1.0f / (static_cast<float>(speed) * 0.88709676f + 2.5f);
+}
+
+MenuAction MenuActionForKey(uint32_t virtualKey, uint32_t scanCode) {
+    // Keypad Enter has no menu meaning.
+    if (virtualKey == kVkReturn && (scanCode & kExtendedKey) != 0) virtualKey = kVkKeypadEnter;
+    const auto& table = MenuKeyTable();
+    auto it = std::lower_bound(table.begin(), table.end(), virtualKey,
+                               [](const KeyAction& a, uint32_t vk) { return a.virtualKey < vk; });
+    return it != table.end() && it->virtualKey == virtualKey ? it->action : kActionNone;
+}
+
+bool KeyInput(uint32_t virtualKey, uint32_t scanCode, bool pressed, bool inGame,
+              MenuAction& menuAction) {
+    menuAction = kActionNone;
+    if (virtualKey == 0) return false;
+    if (!inGame) {
+        menuAction = MenuActionForKey(virtualKey, scanCode);
+        return true;
+    }
+    if (virtualKey == kVkEscape) {
+        menuAction = kActionBack;
+        return true;
+    }
+    const GameIndex game = static_cast<GameIndex>(CurrentGame());
+    const uint32_t(&record)[kKeyboardSlots] = g_settings.keyboard[game];
+    // The arrow keys are player 1's directions whatever the record binds.
+    uint32_t code = scanCode;
+    switch (virtualKey) {
+    case kVkUp: code = record[0]; break;
+    case kVkDown: code = record[2]; break;
+    case kVkLeft: code = record[6]; break;
+    case kVkRight: code = record[8]; break;
+    default: break;
+    }
+    const uint32_t slot = FindKeyboardSlot(record, code);
+    if (slot == kKeyboardSlots) return true; // a key that means nothing in game
+    const KeyActionButton button = DecodeKeyAction(KeyActionForSlot(slot));
+    if (!press_start_for_face_button(game, button.action, pressed))
+        set_joypad_button(button.pad, button.action, pressed);
+    return false;
 }

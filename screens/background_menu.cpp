@@ -5,7 +5,6 @@
 namespace {
 
 constexpr uint32_t kBackgroundWidget = 1;
-constexpr uint32_t kFooterWidget = 2;
 constexpr float kFooterHeight = 60.0f;
 
 const ImageDef kImages[] = {
@@ -14,30 +13,17 @@ const ImageDef kImages[] = {
     {481, "images\\%s.png", "arrows"},
 };
 
-// The footer of the layer that is alive; every screen's hints go to it.
-Footer* s_footer = nullptr;
-
-void ReceiveHints(const FooterHintKeys& keys, bool instant) {
-    if (s_footer != nullptr) s_footer->SetHints(keys, instant);
-}
-
 } // namespace
 
-BackgroundMenu::BackgroundMenu() : Menu(kBackgroundMenu) {
+BackgroundMenu::BackgroundMenu() : Menu(kBackgroundMenu), m_background(kBackgroundWidget) {
     LoadTextures(kImages);
-    m_widgetIds = {kBackgroundWidget, kFooterWidget};
-    m_background = std::make_unique<Background>(kBackgroundWidget);
-    m_footer = std::make_unique<Footer>(kFooterWidget);
-    m_footer->SetTheme(&m_background->theme);
-    s_footer = m_footer.get();
-    SetFooterHintsReceiver(ReceiveHints);
+    m_widgetIds = {kBackgroundWidget, kFooterWidgetId};
+    MenuFooter().SetTheme(&m_background.theme);
 }
 
 BackgroundMenu::~BackgroundMenu() {
-    if (s_footer == m_footer.get()) {
-        s_footer = nullptr;
-        SetFooterHintsReceiver(nullptr);
-    }
+    // A screen built again is built before the old one goes: the new one's slide stays.
+    if (MenuFooter().Theme() == &m_background.theme) MenuFooter().SetTheme(nullptr);
 }
 
 bool BackgroundMenu::OnAction(MenuAction, uint32_t, bool, bool) {
@@ -45,7 +31,7 @@ bool BackgroundMenu::OnAction(MenuAction, uint32_t, bool, bool) {
 }
 
 void BackgroundMenu::Update(float dt) {
-    m_footer->SetControllerPresent(!g_padSlots.empty());
+    MenuFooter().SetControllerPresent(!g_padSlots.empty());
     Menu::Update(dt);
 }
 
@@ -55,7 +41,7 @@ void BackgroundMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
     layout.rect = {};
     if (widgetId == kBackgroundWidget) {
         layout.rect = geometry.outerRect;
-    } else if (widgetId == kFooterWidget) {
+    } else if (widgetId == kFooterWidgetId) {
         layout.rect = {safe.x, safe.y, safe.width, kFooterHeight};
         // Below the visible area for the splash and the game, so that it slides out on the way
         // there and back in on the way out.
@@ -68,12 +54,7 @@ void BackgroundMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
 }
 
 Widget* BackgroundMenu::GetWidget(uint32_t widgetId) {
-    if (widgetId == kBackgroundWidget) return m_background.get();
-    if (widgetId == kFooterWidget) return m_footer.get();
+    if (widgetId == kBackgroundWidget) return &m_background;
+    if (widgetId == kFooterWidgetId) return &MenuFooter();
     return nullptr;
-}
-
-Background* SharedBackground() {
-    auto* layer = dynamic_cast<BackgroundMenu*>(GetMenu(kBackgroundMenu));
-    return layer != nullptr ? &layer->GetBackground() : nullptr;
 }

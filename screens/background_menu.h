@@ -3,8 +3,6 @@
 // Screen 0: the backdrop under every screen and the footer of button hints over them. It is
 // never current, is always updated and drawn, and takes every action no screen handled.
 
-#include <memory>
-
 #include "ui/ui.h"
 
 class BackgroundMenu final : public Menu {
@@ -18,14 +16,9 @@ public:
     Widget* GetWidget(uint32_t widgetId) override;
     void SetFooterHints(bool) override {}
 
-    Background& GetBackground() { return *m_background; }
-    Footer& GetFooter() { return *m_footer; }
+    // The backdrop, whose theme slide the game select screen moves.
+    Background& GetBackground() { return m_background; }
 
 private:
-    std::unique_ptr<Background> m_background;
-    std::unique_ptr<Footer> m_footer;
+    Background m_background;
 };
-
-// The background layer's backdrop, whose theme slide the game select screen moves; null when
-// slot 0 holds another screen.
-Background* SharedBackground();

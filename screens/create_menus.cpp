@@ -1,7 +1,7 @@
 #include "game/game.h"
-#include "museum/museum.h"
 #include "screens/achievements_menu.h"
 #include "screens/background_menu.h"
+#include "screens/credits_menu.h"
 #include "screens/game_menu.h"
 #include "screens/game_options_menu.h"
 #include "screens/game_password_menu.h"
@@ -9,6 +9,7 @@
 #include "screens/joystick_menu.h"
 #include "screens/keyboard_menu.h"
 #include "screens/leaderboard_menu.h"
+#include "screens/museum_menu.h"
 #include "screens/options_menu.h"
 #include "screens/pause_menu.h"
 #include "screens/quit_menu.h"
@@ -19,31 +20,6 @@
 
 namespace {
 
-// Build order of the screens; the other slots (11, 14, 18) stay empty.
-constexpr MenuId kBuildOrder[] = {0, 1, 2, 3, 8, 9, 5, 4, 6, 7, 10, 12, 13, 15, 16, 17};
-
-std::unique_ptr<Menu> BuildMenu(MenuId id) {
-    switch (id) {
-    case kBackgroundMenu: return std::make_unique<BackgroundMenu>();
-    case kSplashMenu: return std::make_unique<SplashMenu>();
-    case kGameSelectMenu: return std::make_unique<GameSelectMenu>();
-    case kGameOptionsMenu: return std::make_unique<GameOptionsMenu>();
-    case kGamePasswordMenu: return std::make_unique<GamePasswordMenu>();
-    case kGameMenu: return std::make_unique<GameMenu>();
-    case kQuitMenu: return std::make_unique<QuitMenu>();
-    case kMuseumMenu: return CreateMuseumMenu();
-    case kLeaderboardMenu: return std::make_unique<LeaderboardMenu>();
-    case kPauseMenu: return std::make_unique<PauseMenu>();
-    case kOptionsMenu: return std::make_unique<OptionsMenu>();
-    case kJoystickMenu: return std::make_unique<JoystickMenu>();
-    case kAchievementsMenu: return std::make_unique<AchievementsMenu>();
-    case kSettingsMenu: return std::make_unique<SettingsMenu>();
-    case kKeyboardMenu: return std::make_unique<KeyboardMenu>();
-    case kCreditsMenu: return CreateCreditsMenu();
-    default: return nullptr;
-    }
-}
-
 void ShowRequestedScreen(GameScreenRequest request) {
     SetMenu(request == GAME_REQUEST_START_OPTIONS ? kGameOptionsMenu : kGameSelectMenu, true);
 }
@@ -51,13 +27,29 @@ void ShowRequestedScreen(GameScreenRequest request) {
 } // namespace
 
 int CreateMenus() {
-    for (MenuId id : kBuildOrder)
-        InstallMenu(id, BuildMenu(id));
+    // In this order (the other slots, 11, 14 and 18, stay empty). The screens that share an
+    // object are handed it here: the background's theme slide and the in-game screen's picture.
+    auto background = std::make_unique<BackgroundMenu>();
+    PageSlide& theme = background->GetBackground().theme;
+    InstallMenu(kBackgroundMenu, std::move(background));
+    InstallMenu(kSplashMenu, std::make_unique<SplashMenu>());
+    InstallMenu(kGameSelectMenu, std::make_unique<GameSelectMenu>(theme));
+    InstallMenu(kGameOptionsMenu, std::make_unique<GameOptionsMenu>());
+    InstallMenu(kMuseumMenu, std::make_unique<MuseumMenu>());
+    InstallMenu(kOptionsMenu, std::make_unique<OptionsMenu>());
+    InstallMenu(kJoystickMenu, std::make_unique<JoystickMenu>());
+    InstallMenu(kGamePasswordMenu, std::make_unique<GamePasswordMenu>());
+    InstallMenu(kAchievementsMenu, std::make_unique<AchievementsMenu>());
+    InstallMenu(kLeaderboardMenu, std::make_unique<LeaderboardMenu>());
+    auto game = std::make_unique<GameMenu>();
+    GameWidget& picture = game->Picture();
+    InstallMenu(kGameMenu, std::move(game));
+    InstallMenu(kSettingsMenu, std::make_unique<SettingsMenu>());
+    InstallMenu(kKeyboardMenu, std::make_unique<KeyboardMenu>());
+    InstallMenu(kCreditsMenu, std::make_unique<CreditsMenu>());
+    InstallMenu(kQuitMenu, std::make_unique<QuitMenu>());
+    InstallMenu(kPauseMenu, std::make_unique<PauseMenu>(picture));
     set_game_screen_handler(ShowRequestedScreen);
     StartMenus();
     return 0;
-}
-
-void ShutdownMenus() {
-    StopMuseumVideo();
 }

@@ -3,8 +3,6 @@
 #include "game/game.h"
 #include "input/input.h"
 
-GameOptionsMenu* g_gameOptionsMenu = nullptr;
-
 namespace {
 
 constexpr uint32_t kUpper1 = 62, kUpper2 = 63, kFirstHeroArt = 64, kSecondHeroArt = 65;
@@ -67,23 +65,18 @@ GameOptionsMenu::GameOptionsMenu()
     m_focus = kPlay;
     if (TextObject* text = m_invitation.GetTextObject()) text->size = 76.0f;
     UpdateOptionText(0, 0);
-    g_gameOptionsMenu = this;
-}
-
-GameOptionsMenu::~GameOptionsMenu() {
-    if (g_gameOptionsMenu == this) g_gameOptionsMenu = nullptr;
 }
 
 uint32_t GameOptionsMenu::UpdateOptionText(uint32_t mask, uint32_t bits) {
-    m_startOptions = (m_startOptions & mask) | bits;
+    const uint32_t word = set_game_start_options(mask, bits);
     ShowSecondName();
-    return m_startOptions;
+    return word;
 }
 
 void GameOptionsMenu::ShowSecondName() {
     // Player 2 plays the hero player 1 does not.
     m_secondName.SetString(
-        GetString((m_startOptions & kSecondHero) ? kFirstHeroName : kSecondHeroName));
+        GetString((game_start_options() & START_SECOND_HERO) ? kFirstHeroName : kSecondHeroName));
 }
 
 Widget* GameOptionsMenu::GetWidget(uint32_t widgetId) {
@@ -109,8 +102,8 @@ bool GameOptionsMenu::IsFocused(uint32_t widgetId) {
 
 void GameOptionsMenu::OnEnter() {
     // From game select the hero choice stays and player 2 leaves.
-    if (PreviousMenuId() == kGameSelectMenu) UpdateOptionText(kSecondHero, 0);
-    m_hero.SetIndex(static_cast<int32_t>(m_startOptions & kSecondHero));
+    if (PreviousMenuId() == kGameSelectMenu) UpdateOptionText(START_SECOND_HERO, 0);
+    m_hero.SetIndex(static_cast<int32_t>(game_start_options() & START_SECOND_HERO));
     const bool first = CurrentGame() == 0;
     m_firstHero.SetTexture(FindTexture(first ? "rulf_options" : "rulf_full"));
     m_secondHero.SetTexture(FindTexture(first ? "mirra_options" : "mirra_full"));
@@ -118,23 +111,15 @@ void GameOptionsMenu::OnEnter() {
 
 void GameOptionsMenu::Update(float dt) {
     // A second player needs a second input device.
-    if (g_inputDevices.size() < 2 && (m_startOptions & kTwoPlayers) != 0)
-        UpdateOptionText(kSecondHero, 0);
+    if (g_inputDevices.size() < 2 && (game_start_options() & START_TWO_PLAYERS) != 0)
+        UpdateOptionText(START_SECOND_HERO, 0);
     // Fetched every frame, so that a language change shows at once.
     ShowSecondName();
     Menu::Update(dt);
 }
 
 void GameOptionsMenu::StartGame() {
-    LevelStartParams& p = level_start_params;
-    p.start_level = 1;
-    p.bonus = 0;
-    p.counter_a = 10;
-    p.counter_b = 10;
-    p.first_hero = (m_startOptions & kSecondHero) ? 0 : 1;
-    p.player_count = (m_startOptions & kTwoPlayers) ? 2 : 1;
-    level_entered = 0;
-    resume_allowed = 1;
+    prepare_new_game();
     SetMenu(kGameMenu, true);
 }
 
@@ -149,11 +134,7 @@ void GameOptionsMenu::Confirm() {
 uint32_t GameOptionsMenu::KeyAction(MenuAction action, uint32_t scanCode) const {
     if (scanCode == 0) return action;
     if (static_cast<int32_t>(scanCode) < 0) return 0;
-    const uint32_t* record = g_settings.keyboard[CurrentGame()];
-    for (uint32_t slot = 0; slot < kKeyboardSlots; ++slot) {
-        if (record[slot] == scanCode) return KeyActionForSlot(slot);
-    }
-    return 0;
+    return KeyActionForSlot(FindKeyboardSlot(g_settings.keyboard[CurrentGame()], scanCode));
 }
 
 bool GameOptionsMenu::OnAction(MenuAction action, uint32_t scanCode, bool pressed, bool handled) {
@@ -170,7 +151,8 @@ bool GameOptionsMenu::OnAction(MenuAction action, uint32_t scanCode, bool presse
         const int32_t before = m_hero.index;
         m_hero.Step(action == kActionLeft ? kArrowsLeft : kArrowsRight);
         if (m_hero.index != before)
-            UpdateOptionText(kTwoPlayers, static_cast<uint32_t>(m_hero.index) & kSecondHero);
+            UpdateOptionText(START_TWO_PLAYERS,
+                             static_cast<uint32_t>(m_hero.index) & START_SECOND_HERO);
         return true;
     }
     case kActionConfirm: Confirm(); return true;
@@ -180,8 +162,12 @@ bool GameOptionsMenu::OnAction(MenuAction action, uint32_t scanCode, bool presse
     // Player 2 joins with one of its directions, face buttons or Select, or with any input of a
     // controller that is not player 1's.
     const uint32_t key = KeyAction(action, scanCode);
-    if ((key >= 13 && key <= 21) || key == 24 || key == kActionOtherPad) {
-        UpdateOptionText(kSecondHero, kTwoPlayers);
+    const KeyActionButton button = DecodeKeyAction(key);
+    const bool secondPlayerKey =
+        key >= 1 && key <= 24 && button.pad == 1 &&
+        (button.action <= JOYPAD_L_FIRST_GAME || button.action == JOYPAD_SELECT);
+    if (secondPlayerKey || key == kActionOtherPad) {
+        UpdateOptionText(START_SECOND_HERO, START_TWO_PLAYERS);
         return true;
     }
     return handled;
@@ -199,11 +185,12 @@ bool GameOptionsMenu::OnPointer(Vec2 point, bool isButtonEvent, bool buttonDown,
         const int32_t before = m_hero.index;
         m_hero.Step(part);
         if (m_hero.index != before)
-            UpdateOptionText(kTwoPlayers, static_cast<uint32_t>(m_hero.index) & kSecondHero);
+            UpdateOptionText(START_TWO_PLAYERS,
+                             static_cast<uint32_t>(m_hero.index) & START_SECOND_HERO);
         break;
     }
     case kUpper2:
-    case kLower2: UpdateOptionText(kSecondHero, kTwoPlayers); break;
+    case kLower2: UpdateOptionText(START_SECOND_HERO, START_TWO_PLAYERS); break;
     case kPlay:
     case kPassword:
         if (hit != m_focus) {
@@ -224,8 +211,8 @@ Rect GameOptionsMenu::Moved(Rect r, MenuId context, float side) const {
 }
 
 void GameOptionsMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
-    const bool joined = (m_startOptions & kTwoPlayers) != 0;
-    const bool swapped = (m_startOptions & kSecondHero) != 0;
+    const bool joined = (game_start_options() & START_TWO_PLAYERS) != 0;
+    const bool swapped = (game_start_options() & START_SECOND_HERO) != 0;
     const MenuId context = layout.context;
     Rect& r = layout.rect;
     switch (widgetId) {

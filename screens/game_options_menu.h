@@ -2,10 +2,6 @@
 
 #include "ui/ui.h"
 
-// Start options word: bit 0 set when player 1 plays the second hero, bit 1 set for two players.
-constexpr uint32_t kSecondHero = 1;
-constexpr uint32_t kTwoPlayers = 2;
-
 // Corner table of one of the two boxes that frame a player's area of height `areaHeight`: the
 // upper box (448 high) or the lower one below it.
 BoxCorners PlayerBoxCorners(float areaHeight, bool upper);
@@ -14,7 +10,6 @@ BoxCorners PlayerBoxCorners(float areaHeight, bool upper);
 class GameOptionsMenu final : public Menu {
 public:
     GameOptionsMenu();
-    ~GameOptionsMenu() override;
 
     bool OnPointer(Vec2 point, bool isButtonEvent, bool buttonDown, bool handled) override;
     bool OnAction(MenuAction action, uint32_t scanCode, bool pressed, bool handled) override;
@@ -25,9 +20,9 @@ public:
     bool IsFocused(uint32_t widgetId) override;
     void SetFooterHints(bool instant) override { SetSelectBackHints(instant); }
 
-    // word = (word & mask) | bits; the player-2 name follows bit 0.
+    // The game session's start options word = (word & mask) | bits; the player-2 name follows
+    // bit 0.
     uint32_t UpdateOptionText(uint32_t mask, uint32_t bits);
-    uint32_t StartOptions() const { return m_startOptions; }
 
 private:
     // Play: a new game from level 1 with the chosen heroes and players.
@@ -39,7 +34,6 @@ private:
     // A player's area, moved for a context screen by `side` (-1 player 1's, +1 player 2's).
     Rect Moved(Rect r, MenuId context, float side) const;
 
-    uint32_t m_startOptions = 0;
     Box m_upper1;
     Box m_upper2;
     Image m_firstHero;
@@ -52,6 +46,3 @@ private:
     Paragraph m_invitation;
     Text m_secondName;
 };
-
-// The one start options screen while it exists.
-extern GameOptionsMenu* g_gameOptionsMenu;

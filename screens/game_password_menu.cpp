@@ -43,10 +43,6 @@ bool IsCodeCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-Rect Inset(const Rect& r, float dx, float dy) {
-    return {r.x + dx, r.y + dy, r.width - 2.0f * dx, r.height - 2.0f * dy};
-}
-
 } // namespace
 
 void PlayInvalidSound() {
@@ -169,16 +165,7 @@ bool GamePasswordMenu::CheckPassword(const std::string& code, uint8_t& level, ui
     std::memset(stored, 0, sizeof stored);
     std::memcpy(stored, code.data(), std::min(code.size(), sizeof stored - 1));
 
-    const uint32_t options = g_gameOptionsMenu ? g_gameOptionsMenu->StartOptions() : 0;
-    LevelStartParams& p = level_start_params;
-    p.first_hero = (options & kSecondHero) ? 0 : 1;
-    p.player_count = (options & kTwoPlayers) ? 2 : 1;
-    p.start_level = level;
-    p.bonus = bonus;
-    p.counter_a = 10;
-    p.counter_b = 10;
-    level_entered = (level == 1 && bonus == 0) ? 0 : 1;
-    resume_allowed = 1;
+    prepare_level_start(level, bonus);
     if (level != kRawGameLevel) Achieve(1, 0xFFFFFFFFu);
     return true;
 }
@@ -326,11 +313,11 @@ void GamePasswordMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
         if (errorShown) layout.opacity = 0.0f;
         break;
     case kCodeId:
-        layout.rect = Inset(frame, 8.0f, 8.0f);
+        layout.rect = InsetRect(frame, 8.0f, 8.0f);
         if (errorShown) layout.opacity = 0.0f;
         break;
     case kErrorId:
-        layout.rect = Inset(frame, 8.0f, 24.0f);
+        layout.rect = InsetRect(frame, 8.0f, 24.0f);
         if (!errorShown) layout.opacity = 0.0f;
         break;
     default: return;

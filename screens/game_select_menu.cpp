@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "audio/audio.h"
-#include "screens/background_menu.h"
 
 namespace {
 
@@ -17,7 +16,6 @@ constexpr uint32_t kContinue[2] = {14, 19};
 constexpr uint32_t kPlay[2] = {15, 20};
 constexpr uint32_t kButtonRows = 5;
 constexpr float kButtonHeight = 96.0f;
-constexpr uint32_t kNoResume = ~0u;
 
 const ImageDef kImages[] = {
     {225, "images\\%s.png", "quovels_logo"},
@@ -74,7 +72,7 @@ float LeavingShift(uint32_t id) {
 
 } // namespace
 
-GameSelectMenu::GameSelectMenu() : Menu(kGameSelectMenu) {
+GameSelectMenu::GameSelectMenu(PageSlide& theme) : Menu(kGameSelectMenu), m_theme(theme) {
     LoadTextures(kImages);
     m_widgetIds = {9, 8, 10, 14, 15, 16, 17, 18, 12, 11, 13, 19, 20, 21, 22, 23};
     static const char* const kLogos[2] = {"quovels_logo", "tovik_logo"};
@@ -161,9 +159,7 @@ void GameSelectMenu::OnLeave() {
 
 bool GameSelectMenu::SwitchGame(int game) {
     if (MenuTransitionProgress() != 1.0f || CurrentGame() == game) return false;
-    if (Background* background = SharedBackground()) {
-        background->theme.Set(uint32_t(game), game == 0 ? kSlideLower : kSlideHigher);
-    }
+    m_theme.Set(uint32_t(game), game == 0 ? kSlideLower : kSlideHigher);
     SetCurrentGame(game);
     uint32_t next = kPlay[game];
     if (IsButton(m_focus) && GameOf(m_focus) != game) {
@@ -230,8 +226,7 @@ float GameSelectMenu::MeasureColumn() {
 }
 
 float GameSelectMenu::FirstPageShare() const {
-    const Background* background = SharedBackground();
-    const float p = background != nullptr ? background->theme.tween.Progress() : 1.0f;
+    const float p = m_theme.tween.Progress();
     return CurrentGame() == 1 ? 1.0f - p : p;
 }
 

@@ -10,7 +10,8 @@
 
 class GameSelectMenu final : public Menu {
 public:
-    GameSelectMenu();
+    // `theme` is the background's theme slide, which the carousel moves and follows.
+    explicit GameSelectMenu(PageSlide& theme);
 
     bool OnPointer(Vec2 point, bool isButtonEvent, bool buttonDown, bool handled) override;
     bool OnAction(MenuAction action, uint32_t scanCode, bool pressed, bool handled) override;
@@ -41,6 +42,7 @@ private:
     // The pixel size of a widget's picture, or that of an arrow for widgets without one.
     Vec2 PictureSize(uint32_t widgetId);
 
+    PageSlide& m_theme;
     std::unique_ptr<Widget> m_widgets[16]; // ids 8 to 23
     uint32_t m_resumeWord[2];
 };

@@ -4,12 +4,15 @@
 
 constexpr uint32_t kGameWidgetId = 73;
 
-// The emulated picture: runs the console at 60 frames per second of settled in-game time and
-// draws the texture "game" that each frame updates.
+// The emulated picture: the texture that each emulated frame updates, drawn over the picture
+// band. The in-game screen runs the game; the pause screen shows the same picture behind its box.
 class GameWidget final : public Widget {
 public:
     GameWidget() : Widget(kGameWidgetId, kWidgetOther) {}
 
-    void Update(float dt) override;
     void Draw(const WidgetLayout& layout, bool primary) override;
 };
+
+// The picture's layout for a context screen: the picture band, hidden beside the screens that
+// start a game and the settings, greyed behind the pause box.
+void LayoutGamePicture(WidgetLayout& layout);

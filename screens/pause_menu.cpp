@@ -5,7 +5,6 @@
 
 #include "audio/audio.h"
 #include "game/game.h"
-#include "screens/game_menu.h"
 
 namespace {
 
@@ -17,11 +16,6 @@ constexpr uint32_t kQuitNoSaveId = 78;
 
 constexpr float kRowHeight = 96.0f;
 constexpr float kPictureLines = 224.0f;
-
-Rect Lerp(const Rect& a, const Rect& b, float t) {
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.width + (b.width - a.width) * t,
-            a.height + (b.height - a.height) * t};
-}
 
 } // namespace
 
@@ -43,8 +37,8 @@ uint32_t ShakeFrames() {
     return s_frames;
 }
 
-PauseMenu::PauseMenu()
-    : Menu(kPauseMenu),
+PauseMenu::PauseMenu(GameWidget& picture)
+    : Menu(kPauseMenu), m_picture(picture),
       m_box(kBoxId, 190), m_buttons{Button(kResumeId, 191), Button(kSettingsId, 24),
                                     Button(kQuitSaveId, 194), Button(kQuitNoSaveId, 193)} {
     m_widgetIds = {kGameWidgetId, kBoxId, kResumeId, kSettingsId, kQuitSaveId, kQuitNoSaveId};
@@ -52,10 +46,7 @@ PauseMenu::PauseMenu()
 }
 
 Widget* PauseMenu::GetWidget(uint32_t widgetId) {
-    if (widgetId == kGameWidgetId) {
-        Menu* game = GetMenu(kGameMenu);
-        return game ? game->GetWidget(widgetId) : nullptr;
-    }
+    if (widgetId == kGameWidgetId) return &m_picture;
     if (widgetId == kBoxId) return &m_box;
     if (widgetId >= kResumeId && widgetId <= kQuitNoSaveId) return &m_buttons[widgetId - kResumeId];
     return nullptr;
@@ -83,7 +74,7 @@ uint32_t PauseMenu::Neighbour(uint32_t button, int direction) const {
         next = static_cast<uint32_t>(static_cast<int>(next) + direction);
         if (next < kResumeId || next > kQuitNoSaveId) return kNoWidget;
         // Without a game to save, QUIT (SAVE) is passed over.
-    } while (next == kQuitSaveId && resume_allowed == 0);
+    } while (next == kQuitSaveId && !saving_allowed());
     return next;
 }
 
@@ -92,8 +83,7 @@ void PauseMenu::Activate(uint32_t button, bool byPointer) {
     case kResumeId: SetMenu(kGameMenu, !byPointer); break;
     case kSettingsId: SetMenu(kSettingsMenu, true); break;
     case kQuitSaveId:
-        if (resume_allowed == 1 && g_gameMenu)
-            g_gameMenu->SaveResumeState(static_cast<GameIndex>(CurrentGame()));
+        save_resume_state(static_cast<GameIndex>(CurrentGame()));
         emulation_destroy();
         SetMenu(kGameSelectMenu, true);
         break;
@@ -158,7 +148,7 @@ Rect PauseMenu::BoxRect(MenuId context) {
 void PauseMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
     if (widgetId == kGameWidgetId) {
         // The picture stays behind the box, greyed by the in-game screen's own rule.
-        if (Menu* game = GetMenu(kGameMenu)) game->Layout(widgetId, layout);
+        LayoutGamePicture(layout);
         return;
     }
     const Rect box = BoxRect(layout.context);
@@ -171,12 +161,12 @@ void PauseMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
            box.width, kRowHeight};
     m_buttons[widgetId - kResumeId].PlaceText(r, IsFocused(widgetId));
     layout.rect = r;
-    if (widgetId == kQuitSaveId && resume_allowed == 0) layout.saturation = 0.0f;
+    if (widgetId == kQuitSaveId && !saving_allowed()) layout.saturation = 0.0f;
 }
 
 Rect PauseMenu::InterpolateRect(uint32_t widgetId, const Rect& a, const Rect& b, float t) {
     // Only a box that comes down drops in with the bounce; all else moves in a straight line.
-    if (widgetId != kBoxId || !(a.y > b.y)) return Lerp(a, b, t);
+    if (widgetId != kBoxId || !(a.y > b.y)) return LerpRect(a, b, t);
     const uint32_t frames = ShakeFrames();
     const float last = static_cast<float>(frames - 1);
     const float f = std::nearbyint(last * t); // the default rounding: to nearest, ties to even
@@ -187,7 +177,7 @@ Rect PauseMenu::InterpolateRect(uint32_t widgetId, const Rect& a, const Rect& b,
         if (f < before + length) {
             lines += (f - before) * key.offset;
             const float k = f / last;
-            Rect r = Lerp(a, b, k);
+            Rect r = LerpRect(a, b, k);
             r.y = a.y - lines * OffCanvasRise() / kPictureLines;
             return r;
         }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "screens/game_widget.h"
 #include "ui/ui.h"
 
 // One key of the pause box's drop: `frames` console frames moving `offset` console pixels each.
@@ -19,7 +20,8 @@ uint32_t ShakeFrames();
 // Screen 17, over the frozen game picture: Resume, Settings, QUIT (SAVE), QUIT (NO SAVE).
 class PauseMenu final : public Menu {
 public:
-    PauseMenu();
+    // `picture` is the in-game screen's, shown greyed behind the box.
+    explicit PauseMenu(GameWidget& picture);
 
     bool OnPointer(Vec2 point, bool isButtonEvent, bool buttonDown, bool handled) override;
     bool OnAction(MenuAction action, uint32_t scanCode, bool pressed, bool handled) override;
@@ -38,6 +40,7 @@ private:
     // The next button up (-1) or down (+1) of the column, or kNoWidget at its end.
     uint32_t Neighbour(uint32_t button, int direction) const;
 
+    GameWidget& m_picture;
     Box m_box;
     std::array<Button, 4> m_buttons;
 };

@@ -93,14 +93,14 @@ void SettingsMenu::BackToOrigin() {
 
 void SettingsMenu::ApplyVolume(int32_t index) {
     AudioSetMasterVolume(float(index) / float(kVolumeSteps));
-    g_settings.masterVolume = uint32_t(g_masterVolume.load() * 65536.0f + 0.5f);
+    g_settings.masterVolume = VolumeSetting(g_masterVolume.load());
     m_changed = true;
 }
 
 void SettingsMenu::ApplyScreenMode(int32_t index) {
-    // Kept in the record for the next save; a mode change alone does not write the file.
+    // The shell keeps the mode in the record for the next save; a mode change alone does not
+    // write the file.
     if (g_renderer != nullptr) g_renderer->SetFullScreen(index == 0);
-    g_settings.fullScreen = index == 0 ? 1 : 0;
 }
 
 void SettingsMenu::ApplyLanguage(int32_t index) {

@@ -37,3 +37,17 @@ uint32_t KeyActionForSlot(uint32_t slot) {
     if (slot >= kKeyboardSlots) return 0;
     return kPairKeyAction[slot / 2] + (slot % 2 == 1 ? 12 : 0);
 }
+
+uint32_t FindKeyboardSlot(const uint32_t (&record)[kKeyboardSlots], uint32_t code) {
+    // Free slots hold 0 and unbound ones all ones: neither may match a key.
+    if (code == 0 || code == 0xFFFFFFFFu) return kKeyboardSlots;
+    for (uint32_t slot = 0; slot < kKeyboardSlots; ++slot) {
+        if (record[slot] == code) return slot;
+    }
+    return kKeyboardSlots;
+}
+
+KeyActionButton DecodeKeyAction(uint32_t keyAction) {
+    if (keyAction <= 12) return {0, keyAction - 1};
+    return {1, keyAction - 13};
+}

@@ -158,6 +158,18 @@ void SetCurrentGame(int game) {
     g_settings.currentGame = static_cast<uint32_t>(game);
 }
 
+float VolumeFromSetting(uint32_t stored) {
+    return static_cast<float>(stored) / 65536.0f;
+}
+
+uint32_t VolumeSetting(float volume) {
+    return uint32_t(volume * 65536.0f + 0.5f);
+}
+
+int CurrentGame() {
+    return g_settings.currentGame == 1 ? 1 : 0;
+}
+
 void ClearKeyboardConfig(uint32_t (&record)[kKeyboardSlots]) {
     for (uint32_t& slot : record)
         slot = 0xFFFFFFFFu;

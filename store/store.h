@@ -168,6 +168,11 @@ std::vector<uint8_t> BuildSettingsFile(const SettingsRecord& record, uint32_t st
 int SaveSettings();
 
 void SetCurrentGame(int game);
+// The current game of the settings record, 0 or 1 (any other stored value counts as the first).
+int CurrentGame();
+
+// A resume word that says the game has no saved game.
+constexpr uint32_t kNoResume = ~0u;
 
 void ClearKeyboardConfig(uint32_t (&record)[kKeyboardSlots]);
 
@@ -177,6 +182,19 @@ void ResetKeyboardConfig(int game);
 // Key action 1-24 of a keyboard-record slot: slots pair up (up and down share one), 1-12 for key
 // set 100 in the even slots, 13-24 for key set 101 in the odd ones; 0 outside the record.
 uint32_t KeyActionForSlot(uint32_t slot);
+// The slot of a record that binds a scan code; kKeyboardSlots for none (0 and all ones, the
+// marks of free and unbound slots, bind nothing).
+uint32_t FindKeyboardSlot(const uint32_t (&record)[kKeyboardSlots], uint32_t code);
+// The emulated joypad (0 or 1) and its joypad action (0-11) of a key action 1-24.
+struct KeyActionButton {
+    uint32_t pad;
+    uint32_t action;
+};
+KeyActionButton DecodeKeyAction(uint32_t keyAction);
+
+// The stored master volume (the mixer's volume x 65536) as the mixer's volume, and back.
+float VolumeFromSetting(uint32_t stored);
+uint32_t VolumeSetting(float volume);
 
 // Opens and loads the settings file, falling back to the archive's default and then to the
 // built-in defaults. A refused user file is moved to "quovels.cfg.bad" and the exit save writes a

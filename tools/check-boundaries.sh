@@ -38,6 +38,8 @@ for f in $sources; do
         base=$(basename "$inc" .h)
         [ "$base" = "$(basename "$idir")" ] && continue
         case "$dir/" in "$idir/"* | "tests/$idir/"*) continue ;; esac
+        # Test support headers are shared by every test folder.
+        case "$f" in tests/*) case "$inc" in tests/*) continue ;; esac ;; esac
         echo "private header $inc included from $f"; fail=1
     done < <(sed -n -E 's/^\s*#\s*include\s*"([^"]+)".*/\1/p' "$f")
     if grep -n -E '#\s*include\s*"\.\./' "$f" >/dev/null; then
@@ -73,10 +75,10 @@ gfx_gl: gfx platform_window platform
 game: console_cpu console_ppu console_apu gfx store platform
 ui: gfx store platform
 audio: game store platform_audio platform
+media: audio store platform
 input: game store platform_joystick platform_window platform
-museum: ui gfx audio input store platform
-screens: museum ui audio input game gfx store platform
-app: screens museum ui audio input game gfx gfx_gl store platform_window platform
+screens: media ui audio input game gfx store platform
+app: screens ui audio input game gfx gfx_gl store platform_window platform
 '
 dot_dir=$(mktemp -d)
 trap 'rm -rf "$dot_dir"' EXIT

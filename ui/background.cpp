@@ -9,11 +9,6 @@ const Color kFirstGame{0.8f, 0.0f, 0.0f, 0.75f};
 const Color kSecondGame{0.6f, 0.0f, 0.5f, 0.75f};
 const Color kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 
-Color Lerp(const Color& a, const Color& b, float t) {
-    return Color{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-                 a.a + (b.a - a.a) * t};
-}
-
 // 0 on the splash and game select screens, 1 on the inner ones.
 float ApexShift(MenuId screen) {
     return screen == kSplashMenu || screen == kGameSelectMenu ? 0.0f : 1.0f;
@@ -66,8 +61,8 @@ void Background::Draw(const WidgetLayout& layout, bool) {
     const float X = D.x + D.width * (first ? p : 1.0f - p);
     Color L = kFirstGame, R = kSecondGame;
     const float u = (X - D.width / 2.0f) / (D.width / 4.0f);
-    if (u >= 1.0f) R = Lerp(kSecondGame, kBlack, u - 1.0f);
-    if (u <= -1.0f) L = Lerp(kBlack, kFirstGame, u + 2.0f);
+    if (u >= 1.0f) R = LerpColor(kSecondGame, kBlack, u - 1.0f);
+    if (u <= -1.0f) L = LerpColor(kBlack, kFirstGame, u + 2.0f);
 
     float a = ApexShift(CurrentMenuId());
     const float t = MenuTransitionProgress();
@@ -90,7 +85,7 @@ void Background::Draw(const WidgetLayout& layout, bool) {
     Texture* clouds = FindTexture("clouds");
     if (Drawable(clouds)) program->SetTexture(clouds, CloudsSource(*clouds, layout.rect));
     program->SetPoint("f_center", {D.x + D.width / 2.0f, D.y + D.height / 2.0f});
-    SetColor(program, "f_rings_color", Lerp(kFirstGame, kSecondGame, first ? 1.0f - p : p));
+    SetColor(program, "f_rings_color", LerpColor(kFirstGame, kSecondGame, first ? 1.0f - p : p));
     program->SetFloat("f_invradius", m > 0.0f ? 1.0f / (128.0f * m) : 0.0f);
     program->SetFloat("f_expansion", std::clamp(expansion.Progress(), 0.0f, 1.0f));
     g_renderer->Draw();

@@ -26,7 +26,6 @@ public:
     Box(uint32_t id, const BoxCorners& cornerTable, uint32_t titleKey, uint32_t flip);
     Box(uint32_t id, uint32_t titleKey) : Box(id, kDefaultBoxCorners, titleKey, 0) {}
 
-    float GetScale() override { return scale; }
     void Draw(const WidgetLayout& layout, bool primary) override;
     /** The largest rectangle inside the inner corners. */
     virtual Rect GetContentRect(const Rect& rect);

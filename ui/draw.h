@@ -13,20 +13,6 @@ Rect FromCanvasTop(const Rect& rect);
 
 void SetColor(Shader* program, const char* name, const Color& color);
 
-// The constants of one "image" draw.
-struct ImageLook {
-    float opacity = 1.0f;
-    float saturation = 1.0f;
-    float lightness = 1.0f;
-    bool setLightness = true; // false keeps the value the program holds from the draw before
-    Color color;
-    const WidgetLayout* clips = nullptr; // the layout's soft clip; null keeps the program's default
-};
-
-// Draws the source rectangle (texels, rows from the first stored row) of a texture into a canvas
-// quad through "image"; nothing for a texture that cannot be drawn.
-void DrawImage(Texture* texture, const Rect& source, const Rect& quad, const ImageLook& look);
-
 // Draws a text object into a canvas rectangle through "glyph" within the layout's soft clip.
 void DrawText(TextObject& text, const Rect& rect, const WidgetLayout& layout);
 

@@ -39,8 +39,7 @@ void Footer::Draw(const WidgetLayout& layout, bool) {
     const float p = m_theme != nullptr ? m_theme->tween.Progress() : 1.0f;
     const float k = CurrentGame() == 1 ? p : 1.0f - p;
     const Color green{0.33f, 0.66f, 0.0f, 1.0f}, yellow{1.0f, 1.0f, 0.0f, 1.0f};
-    const Color C{green.r + (yellow.r - green.r) * k, green.g + (yellow.g - green.g) * k,
-                  green.b + (yellow.b - green.b) * k, 1.0f};
+    const Color C = LerpColor(green, yellow, k);
     const float row = m_controllerPresent ? 0.0f : 1.0f;
     const float c = std::clamp(crossfade.Progress(), 0.0f, 1.0f);
     Texture* icons = FindTexture("windows.icons");

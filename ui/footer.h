@@ -7,6 +7,8 @@
 #include "ui/ui.h"
 
 constexpr float kFooterTextSize = 60.0f;
+// The footer's widget id on the background screen.
+constexpr uint32_t kFooterWidgetId = 2;
 
 struct FooterHint {
     FooterHint() : text("arial", kFooterTextSize, 0, 1) {}
@@ -25,6 +27,7 @@ public:
 
     // The background's theme slide, whose tween drives the text colour.
     void SetTheme(const PageSlide* theme) { m_theme = theme; }
+    const PageSlide* Theme() const { return m_theme; }
     // Whether any game controller holds a pad slot: the icons show its buttons, else the keys.
     void SetControllerPresent(bool present) { m_controllerPresent = present; }
 

@@ -10,6 +10,8 @@ float g_framePeriod = 1.0f / 60.0f;
 namespace {
 
 struct MenuTable {
+    // Before the screens, so that it outlives them: the background screen refers to it.
+    std::unique_ptr<Footer> footer;
     std::array<std::unique_ptr<Menu>, kMenuCount> menus;
     MenuId current = kNoMenu;
     MenuId previous = kNoMenu;
@@ -18,7 +20,6 @@ struct MenuTable {
 };
 
 MenuTable s_menuTable;
-FooterHintsReceiver s_footerReceiver = nullptr;
 PointerRepeatStop s_pointerRepeatStop = nullptr;
 
 // Mirrors read by the audio thread.
@@ -44,11 +45,6 @@ bool BlendSource(MenuId& source) {
 
 float BlendFactor() {
     return std::clamp(s_menuTable.transition.Progress(), 0.0f, 1.0f);
-}
-
-Rect LerpRect(const Rect& a, const Rect& b, float t) {
-    return Rect{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.width + (b.width - a.width) * t,
-                a.height + (b.height - a.height) * t};
 }
 
 // Lays a widget of screen s out in both contexts and blends the two by the transition.
@@ -101,8 +97,7 @@ Rect Menu::InterpolateRect(uint32_t, const Rect& a, const Rect& b, float t) {
 }
 
 Color Menu::InterpolateColor(uint32_t, const Color& a, const Color& b, float t) {
-    return Color{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-                 a.a + (b.a - a.a) * t};
+    return LerpColor(a, b, t);
 }
 
 float Menu::InterpolateFloat(uint32_t, float a, float b, float t) {
@@ -117,12 +112,13 @@ void Menu::SetBackHints(bool instant) {
     SetFooterHintKeys({kNoText, 8, kNoText, kNoText}, instant);
 }
 
-void SetFooterHintsReceiver(FooterHintsReceiver receiver) {
-    s_footerReceiver = receiver;
+Footer& MenuFooter() {
+    if (!s_menuTable.footer) s_menuTable.footer = std::make_unique<Footer>(kFooterWidgetId);
+    return *s_menuTable.footer;
 }
 
 void SetFooterHintKeys(const FooterHintKeys& keys, bool instant) {
-    if (s_footerReceiver) s_footerReceiver(keys, instant);
+    MenuFooter().SetHints(keys, instant);
 }
 
 void SetPointerRepeatStop(PointerRepeatStop stop) {
@@ -145,6 +141,12 @@ void StartMenus() {
     s_menuTable.focusPulse.pingPong = 1;
     s_menuTable.focusPulse.Start(true, 0.25f);
     SetMenu(kSplashMenu, false);
+}
+
+void ShutdownMenus() {
+    for (auto& m : s_menuTable.menus) {
+        if (m) m->OnShutdown();
+    }
 }
 
 void SetMenu(MenuId id, bool animate) {
@@ -328,5 +330,6 @@ void ResetMenusForTest() {
     s_menuTable.previous = kNoMenu;
     s_menuTable.transition = Tween{};
     s_menuTable.focusPulse = Tween{};
+    s_menuTable.footer.reset();
     PublishState();
 }

@@ -105,8 +105,6 @@ public:
     virtual void SetTexture(Texture*) {}
     /** The text object the widget draws, if any. */
     virtual TextObject* GetTextObject() { return nullptr; }
-    /** Scale factor of the widget's content. */
-    virtual float GetScale() { return 1.0f; }
     /** Per-frame step. */
     virtual void Update(float) {}
     /** Draws the widget as laid out; primary is false when drawn as part of another widget. */
@@ -116,8 +114,25 @@ public:
     const WidgetKind kind;
 };
 
+// The colour t of the way from a to b, each channel in a straight line.
+Color LerpColor(const Color& a, const Color& b, float t);
+
 // Changes r, g, b through full-range BT.601 luma and chroma; alpha is untouched.
 void AdjustSaturation(Color& color, float saturation, float lightness);
+
+// The constants of one "image" draw.
+struct ImageLook {
+    float opacity = 1.0f;
+    float saturation = 1.0f;
+    float lightness = 1.0f;
+    bool setLightness = true; // false keeps the value the program holds from the draw before
+    Color color;
+    const WidgetLayout* clips = nullptr; // the layout's soft clip; null keeps the program's default
+};
+
+// Draws the source rectangle (texels, rows from the first stored row) of a texture into a canvas
+// quad through "image"; nothing for a texture that cannot be drawn.
+void DrawImage(Texture* texture, const Rect& source, const Rect& quad, const ImageLook& look);
 
 // Progress 0..1 of the focus pulse (a 0.25 s ping-pong).
 float FocusPulse();
@@ -126,8 +141,6 @@ Rect PulseRect(const Rect& rect, float pulse);
 // Whether the current screen has this widget focused.
 bool IsWidgetFocused(uint32_t widgetId);
 
-// The current game of the settings record, 0 or 1 (any other stored value counts as the first).
-int CurrentGame();
 // The smaller of the renderer's two scale factors (window pixels per canvas unit); 1 without one.
 float RendererScale();
 // The renderer's canvas geometry, or that of a window of the canvas size when there is none.
@@ -176,6 +189,8 @@ public:
     virtual void OnLeave() {}
     /** The transition away from the screen has ended. */
     virtual void OnHidden() {}
+    /** The program is ending: stops what the screen runs beside the frame loop. */
+    virtual void OnShutdown() {}
     /** Fills the layout of one of this screen's widgets. */
     virtual void Layout(uint32_t widgetId, WidgetLayout& layout) = 0;
     /** Lays a widget out for a context screen; the base calls Layout. */
@@ -212,10 +227,13 @@ protected:
     std::vector<uint32_t> m_widgetIds;
 };
 
-// The footer belongs to the background screen; it installs the receiver of hint changes.
+// The footer's hints: four text keys (Select, Back, and two more), 0 or kNoText for none.
 using FooterHintKeys = std::array<uint32_t, 4>;
-using FooterHintsReceiver = void (*)(const FooterHintKeys& keys, bool instant);
-void SetFooterHintsReceiver(FooterHintsReceiver receiver);
+class Footer;
+// The bar of button hints under every screen. The menu manager keeps it (from the first call on);
+// the background screen lays it out and draws it.
+Footer& MenuFooter();
+// Shows a screen's hints in the footer, cross-faded unless instant.
 void SetFooterHintKeys(const FooterHintKeys& keys, bool instant);
 
 // The held-button repeat of the pointer belongs to the shell; it installs what stops it.
@@ -231,6 +249,9 @@ extern float g_framePeriod;
 // here; StartMenus then starts the focus pulse and shows the splash screen without a transition.
 void InstallMenu(MenuId id, std::unique_ptr<Menu> menu);
 void StartMenus();
+// At exit, before the audio output closes: every screen stops what it runs beside the frame loop
+// (the museum video's decode thread and its sound); the screens stay.
+void ShutdownMenus();
 void SetMenu(MenuId id, bool animate);
 // Progress of the running transition, 1.0 when none runs. Safe to call from the audio thread.
 float MenuTransitionProgress();

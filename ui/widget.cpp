@@ -26,6 +26,11 @@ bool Widget::HitTest(Vec2, const Rect&, uint32_t& part) {
     return true;
 }
 
+Color LerpColor(const Color& a, const Color& b, float t) {
+    return Color{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+                 a.a + (b.a - a.a) * t};
+}
+
 void AdjustSaturation(Color& color, float saturation, float lightness) {
     float r = color.r, g = color.g, b = color.b;
     float y = (0.299f * r + 0.587f * g + 0.114f * b) * lightness;
@@ -41,10 +46,6 @@ Rect PulseRect(const Rect& rect, float pulse) {
     float w = rect.width * k;
     float h = rect.height * k;
     return Rect{rect.x + (rect.width - w) * 0.5f, rect.y + (rect.height - h) * 0.5f, w, h};
-}
-
-int CurrentGame() {
-    return g_settings.currentGame == 1 ? 1 : 0;
 }
 
 float RendererScale() {

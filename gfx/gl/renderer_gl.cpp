@@ -107,9 +107,7 @@ void GlRenderer::BeginFrame() {
 bool GlRenderer::Present() {
     if (m_window == nullptr) return false;
     m_window->SwapBuffers();
-    bool fullScreen = m_window->IsFullScreen();
-    if (fullScreenField != nullptr) *fullScreenField = fullScreen ? 1 : 0;
-    return fullScreen;
+    return m_window->IsFullScreen();
 }
 
 bool GlRenderer::IsFullScreen() const {

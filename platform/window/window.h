@@ -89,6 +89,23 @@ enum class WindowEventType : uint8_t {
 
 constexpr uint32_t kExtendedKey = 0x100;
 
+// The Windows virtual-key codes the program names; the key tables give the others as numbers.
+constexpr uint32_t kVkBackspace = 0x08;
+constexpr uint32_t kVkTab = 0x09;
+constexpr uint32_t kVkClear = 0x0C;
+constexpr uint32_t kVkReturn = 0x0D;
+// Not a Windows code: keypad Enter's own, for the key names and the menus, which ignore it.
+constexpr uint32_t kVkKeypadEnter = 0x0E;
+constexpr uint32_t kVkEscape = 0x1B;
+constexpr uint32_t kVkSpace = 0x20;
+constexpr uint32_t kVkLeft = 0x25;
+constexpr uint32_t kVkUp = 0x26;
+constexpr uint32_t kVkRight = 0x27;
+constexpr uint32_t kVkDown = 0x28;
+constexpr uint32_t kVkDigit0 = 0x30;  // to '9'
+constexpr uint32_t kVkLetterA = 0x41; // to 'Z'
+constexpr uint32_t kVkNumpad0 = 0x60; // to numpad 9
+
 struct WindowEvent {
     WindowEventType type = WindowEventType::Close;
     uint32_t virtualKey = 0;

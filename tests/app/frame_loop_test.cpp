@@ -9,6 +9,7 @@
 #include "console/cpu/cpu.h"
 #include "game/game.h"
 #include "gfx/gfx.h"
+#include "input/input.h"
 #include "platform/audio/audio.h"
 #include "platform/window/window.h"
 #include "ui/ui.h"

@@ -42,7 +42,7 @@ TEST(AppInit, FullScreenFromOptionsAndSettings) {
         ResetOptions();
         g_fullscreenOption = c.fullscreen;
         g_windowedOption = c.windowed;
-        ASSERT_EQ(0, AppInit({"harrowmoor"}));
+        ASSERT_EQ(0, AppInit());
         EXPECT_FALSE(g_settingsFile->fromArchive);
         EXPECT_EQ(c.expected, g_settings.fullScreen)
             << c.fullscreen << c.windowed << " stored " << c.stored;

@@ -128,9 +128,12 @@ TEST(Joypad, ActionsMapToEachGamesBits) {
     joypad_words[0] = joypad_words[1] = 0;
     set_joypad_button(2, 4, true);
     set_joypad_button(0, 13, true);
+    EXPECT_EQ(joypad_words[0] | joypad_words[1], 0u);
+    // Any other stored game counts as the first, as everywhere else.
     g_settings.currentGame = 5;
     set_joypad_button(0, 4, true);
-    EXPECT_EQ(joypad_words[0] | joypad_words[1], 0u);
+    EXPECT_EQ(joypad_words[0], bits[0][4]);
+    joypad_words[0] = 0;
     g_settings.currentGame = 0;
 }
 

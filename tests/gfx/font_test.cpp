@@ -96,8 +96,8 @@ TEST_F(Fonts, ParseFixture) {
     EXPECT_EQ(GetDefaultFont(), f);
     g_settings.currentGame = 1;
     EXPECT_EQ(GetDefaultFont(), FindFont("tovik"));
-    g_settings.currentGame = 2;
-    EXPECT_EQ(GetDefaultFont(), nullptr);
+    g_settings.currentGame = 2; // counts as the first game
+    EXPECT_EQ(GetDefaultFont(), f);
 }
 
 TEST_F(Fonts, BadFilesGiveEmptyFontsWithoutReadingOutOfBounds) {

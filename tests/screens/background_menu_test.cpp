@@ -57,7 +57,7 @@ TEST_F(BackgroundLayerTest, TheFooterSitsOnTheSafeAreaAndDropsBelowViewForTheSpl
 }
 
 TEST_F(BackgroundLayerTest, ScreensPutTheirHintsIntoTheFooter) {
-    auto& footer = static_cast<BackgroundMenu*>(GetMenu(kBackgroundMenu))->GetFooter();
+    Footer& footer = MenuFooter();
     EXPECT_EQ(footer.current[0].key, kNoText); // the splash has none
     // Entered from the splash: at once.
     EnterGameSelect();

@@ -212,7 +212,7 @@ TEST_F(GameMenuTest, AResumeStateIsTheFrozenGameWithItsHeroesAndPlayers) {
          {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 2}, Case{true, true, 3}}) {
         Reach(kGameOptionsMenu, kGameSelectMenu);
         // The hero choice stays from the round before.
-        if (((g_gameOptionsMenu->StartOptions() & 1) != 0) != c.secondHero) Press(kActionRight);
+        if (((game_start_options() & 1) != 0) != c.secondHero) Press(kActionRight);
         if (c.twoPlayers) Press(kActionOtherPad);
         Press(kActionConfirm);
         Settle();
@@ -245,7 +245,7 @@ TEST_F(GameMenuTest, ResumeStatesThatCannotBeThawedAreDroppedWithTheirContinue) 
                          Case{state.size(), 3, true}}) {
         g_resumeBlobs[1] = c.size == state.size() ? state : std::vector<uint8_t>(c.size, 0x30);
         Settings().resumeWord[1] = c.word;
-        g_gameMenu->LoadResumeStates();
+        check_resume_states();
         EXPECT_EQ(g_resumeBlobs[1].size(), c.kept ? c.size : 0) << c.size;
         EXPECT_EQ(Settings().resumeWord[1], c.kept ? c.word : 0xFFFFFFFFu) << c.size;
     }

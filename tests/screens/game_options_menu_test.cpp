@@ -46,14 +46,14 @@ TEST_F(GameOptionsMenuTest, FromGameSelectPlayer2LeavesFromGameOverPlayer2Stays)
     Reach(kGameOptionsMenu, kGameSelectMenu);
     Press(kActionRight);
     Press(kActionOtherPad);
-    EXPECT_EQ(options->StartOptions(), 3u);
+    EXPECT_EQ(game_start_options(), 3u);
     // Game over returns here from the game.
     SetMenu(kGameMenu, false);
     hook_leave_game_over(0);
     EXPECT_EQ(CurrentScreen(), kGameOptionsMenu);
-    EXPECT_EQ(options->StartOptions(), 3u);
+    EXPECT_EQ(game_start_options(), 3u);
     Reach(kGameOptionsMenu, kGameSelectMenu);
-    EXPECT_EQ(options->StartOptions(), 1u);
+    EXPECT_EQ(game_start_options(), 1u);
     EXPECT_EQ(static_cast<Arrows*>(options->GetWidget(kChoice))->index, 1);
 }
 
@@ -112,21 +112,21 @@ TEST_F(GameOptionsMenuTest, Player2JoinsWithItsDirectionsFacesAndSelectOrAnother
         SetCurrentGame(c.game);
         Reach(kGameOptionsMenu, kGameSelectMenu);
         const bool taken = options->OnAction(kActionNone, c.scanCode, true, false);
-        EXPECT_EQ((options->StartOptions() & kTwoPlayers) != 0, c.joins)
+        EXPECT_EQ((game_start_options() & START_TWO_PLAYERS) != 0, c.joins)
             << c.game << " " << c.scanCode;
         EXPECT_EQ(taken, c.joins) << c.game << " " << c.scanCode;
     }
     // A controller that is not player 1's joins with anything; an all-ones code is no key.
     Reach(kGameOptionsMenu, kGameSelectMenu);
     EXPECT_FALSE(options->OnAction(kActionNone, 0xFFFFFFFFu, true, false));
-    EXPECT_EQ(options->StartOptions() & kTwoPlayers, 0u);
+    EXPECT_EQ(game_start_options() & START_TWO_PLAYERS, 0u);
     Press(kActionOtherPad);
-    EXPECT_EQ(options->StartOptions() & kTwoPlayers, kTwoPlayers);
+    EXPECT_EQ(game_start_options() & START_TWO_PLAYERS, START_TWO_PLAYERS);
     // Not on a release, nor on an action already taken.
     Reach(kGameOptionsMenu, kGameSelectMenu);
     EXPECT_FALSE(options->OnAction(kActionOtherPad, 0, false, false));
     EXPECT_TRUE(options->OnAction(kActionOtherPad, 0, true, true));
-    EXPECT_EQ(options->StartOptions() & kTwoPlayers, 0u);
+    EXPECT_EQ(game_start_options() & START_TWO_PLAYERS, 0u);
 }
 
 TEST_F(GameOptionsMenuTest, WithOneInputDevicePlayer2CannotStay) {
@@ -136,9 +136,9 @@ TEST_F(GameOptionsMenuTest, WithOneInputDevicePlayer2CannotStay) {
     Reach(kGameOptionsMenu, kGameSelectMenu);
     Press(kActionRight);
     Press(kActionOtherPad);
-    EXPECT_EQ(options->StartOptions(), 3u);
+    EXPECT_EQ(game_start_options(), 3u);
     RunFrames(1);
-    EXPECT_EQ(options->StartOptions(), 1u);
+    EXPECT_EQ(game_start_options(), 1u);
 }
 
 TEST_F(GameOptionsMenuTest, TheSecondHeroForPlayer1WithTwoPlayersStartsThatGame) {
@@ -205,11 +205,11 @@ TEST_F(GameOptionsMenuTest, ClicksPickHeroesJoinPlayer2FocusAndConfirmOrLeave) {
     Reach(kGameOptionsMenu, kGameSelectMenu);
     const Rect choice = LaidOut(kChoice).rect;
     ClickAt({choice.x + 4.0f, choice.y + choice.height / 2}); // the left arrow
-    EXPECT_EQ(options->StartOptions(), 1u);
+    EXPECT_EQ(game_start_options(), 1u);
     ClickWidget(kGameOptionsMenu, kUpper1);
-    EXPECT_EQ(options->StartOptions(), 1u);
+    EXPECT_EQ(game_start_options(), 1u);
     ClickWidget(kGameOptionsMenu, kLower2);
-    EXPECT_EQ(options->StartOptions(), 3u);
+    EXPECT_EQ(game_start_options(), 3u);
     ClickWidget(kGameOptionsMenu, kPassword);
     EXPECT_EQ(FocusOf(kGameOptionsMenu), kPassword);
     EXPECT_EQ(CurrentScreen(), kGameOptionsMenu);

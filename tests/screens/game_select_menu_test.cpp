@@ -79,8 +79,8 @@ TEST_F(GameSelectTest, FocusWalksTheColumnsAndFollowsASwitch) {
 
 TEST_F(GameSelectTest, EverySwitchSlidesTheThemeAndStoresTheCurrentGame) {
     EnterGameSelect();
-    Background* background = SharedBackground();
-    ASSERT_NE(background, nullptr);
+    Background* background =
+        &static_cast<BackgroundMenu*>(GetMenu(kBackgroundMenu))->GetBackground();
     Press(kActionRight);
     EXPECT_EQ(Settings().currentGame, 1u);
     EXPECT_EQ(background->theme.target, 1u);

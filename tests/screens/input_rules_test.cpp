@@ -26,7 +26,7 @@ struct Snapshot {
         s.transition = MenuTransitionRunning();
         for (MenuId id = 0; id < kMenuCount; ++id)
             s.focus[id] = FocusOf(id);
-        s.startOptions = g_gameOptionsMenu->StartOptions();
+        s.startOptions = game_start_options();
         auto* password = static_cast<GamePasswordMenu*>(GetMenu(kGamePasswordMenu));
         s.code = password->Code();
         s.blink = password->BlinkCount();

@@ -8,17 +8,11 @@
 
 namespace {
 
-FooterHintKeys g_hints;
-void KeepHints(const FooterHintKeys& keys, bool) {
-    g_hints = keys;
-}
-
 class LeaderboardTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_TRUE(StartFrontEnd());
-        SetFooterHintsReceiver(KeepHints);
         m_board = dynamic_cast<LeaderboardMenu*>(GetMenu(kLeaderboardMenu));
         ASSERT_NE(m_board, nullptr);
         SetMenu(kOptionsMenu, false);
@@ -41,7 +35,7 @@ TEST_F(LeaderboardTest, DrawsItsFrameAndEmptyPagesWithTheSelectorShown) {
     EXPECT_EQ(m_board->WidgetIds().back(), kLeaderboardLoadingText);
     EXPECT_EQ(FocusOf(kLeaderboardMenu), kLeaderboardSelector);
     EXPECT_EQ(m_board->CurrentPage(), 1u);
-    EXPECT_EQ(g_hints, (FooterHintKeys{kNoText, 8, kNoText, kNoText})) << "no rows to select";
+    EXPECT_EQ(FooterKeys(), (FooterHintKeys{kNoText, 8, kNoText, kNoText})) << "no rows to select";
 
     EXPECT_FALSE(m_board->Loading());
     EXPECT_EQ(LayoutOf(kLeaderboardSelector).opacity, 1.0f);

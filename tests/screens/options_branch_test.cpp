@@ -91,12 +91,7 @@ TEST_F(OptionsBranch, APressBesideThePanelGoesBack) {
     }
 }
 
-std::vector<std::pair<FooterHintKeys, bool>> s_hints;
-
 TEST_F(OptionsBranch, AStepSetsTheScreensHintsAgainWithTheCrossFade) {
-    SetFooterHintsReceiver([](const FooterHintKeys& keys, bool instant) {
-        s_hints.push_back({keys, instant});
-    });
     const FooterHintKeys back{kNoText, 8, kNoText, kNoText}, selectBack{7, 8, kNoText, kNoText};
     const struct {
         MenuId screen;
@@ -112,16 +107,13 @@ TEST_F(OptionsBranch, AStepSetsTheScreensHintsAgainWithTheCrossFade) {
                  {kJoystickMenu, kActionRight, true, back}};
     for (const auto& c : cases) {
         if (CurrentScreen() != c.screen) Reach(c.screen);
-        s_hints.clear();
+        RunSeconds(0.3f); // the last cross-fade has ended
+        ASSERT_TRUE(MenuFooter().crossfade.IsFinished());
         Act(c.screen, c.action);
-        ASSERT_EQ(s_hints.size(), c.taken ? 1u : 0u) << c.screen << " " << c.action;
-        if (c.taken) {
-            EXPECT_EQ(s_hints[0].first, c.keys) << c.screen;
-            EXPECT_FALSE(s_hints[0].second) << "cross-faded";
-        }
-        RunSeconds(0.3f);
+        // Hints set again start a cross-fade of 0.25 s (an instant one would have ended).
+        EXPECT_EQ(!MenuFooter().crossfade.IsFinished(), c.taken) << c.screen << " " << c.action;
+        EXPECT_EQ(FooterKeys(), c.keys) << c.screen;
     }
-    SetFooterHintsReceiver(nullptr);
 }
 
 } // namespace

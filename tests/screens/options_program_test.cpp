@@ -33,8 +33,7 @@ bool OnTitle() {
 
 // The footer's text in a slot as drawn now.
 std::string FooterText(uint32_t slot) {
-    auto* background = static_cast<BackgroundMenu*>(GetMenu(kBackgroundMenu));
-    return background->GetFooter().current[slot].text.text;
+    return MenuFooter().current[slot].text.text;
 }
 
 int32_t SelectorIndex(MenuId menu, uint32_t id) {

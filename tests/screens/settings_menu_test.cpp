@@ -75,7 +75,6 @@ TEST_F(SettingsMenuTest, SelectorsStopAtTheirEndsAndTheStepsApplyAtOnce) {
     }
     // The last steps took effect: full screen, the volume and the language.
     EXPECT_TRUE(m_renderer->IsFullScreen());
-    EXPECT_EQ(Settings().fullScreen, 1u);
     EXPECT_FLOAT_EQ(g_masterVolume, 1.0f / 32.0f);
     EXPECT_EQ(Settings().masterVolume, 2048u);
     EXPECT_EQ(GetLanguage(), 1);
@@ -192,7 +191,6 @@ TEST_F(SettingsMenuTest, PressesFocusRowsAndTheScreenRowAppliesItsModeAndStopsTh
     ClickAt(left);
     EXPECT_EQ(Row(kScreenRow).index, 0);
     EXPECT_TRUE(m_renderer->IsFullScreen());
-    EXPECT_EQ(Settings().fullScreen, 1u);
     EXPECT_EQ(s_repeatStops, 1);
     // The middle changes nothing but applies the shown mode again (here: after an outside change
     // that the selector has not followed yet).

@@ -12,8 +12,8 @@
 
 #include "audio/audio.h"
 #include "gfx/gfx.h"
-#include "museum/museum.h"
 #include "platform/platform.h"
+#include "screens/screens.h"
 #include "store/store.h"
 #include "tools/demo/demo.h"
 #include "ui/ui.h"

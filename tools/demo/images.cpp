@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "museum/museum.h"
+#include "screens/screens.h"
 #include "tools/demo/demo.h"
 #include "tools/demo/raster.h"
 

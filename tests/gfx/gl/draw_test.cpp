@@ -24,13 +24,8 @@ TEST_F(GlTest, EveryProgramLinks) {
     }
 }
 
-TEST_F(GlTest, PresentWritesTheFullScreenState) {
-    uint32_t field = 7;
-    uint32_t* before = s_renderer->fullScreenField;
-    s_renderer->fullScreenField = &field;
+TEST_F(GlTest, PresentReportsTheFullScreenState) {
     EXPECT_FALSE(s_renderer->Present());
-    EXPECT_EQ(field, 0u);
-    s_renderer->fullScreenField = before;
     // The same size again changes nothing.
     EXPECT_FALSE(s_renderer->Resize(kTestWidth, kTestHeight));
 }

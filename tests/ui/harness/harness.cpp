@@ -179,9 +179,15 @@ std::span<const ImageDef> WidgetImages() {
 
 // ---- front-end state ----
 
+FooterHintKeys FooterKeys() {
+    FooterHintKeys keys;
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = MenuFooter().current[i].key;
+    return keys;
+}
+
 void ResetFrontEnd() {
     ResetMenusForTest();
-    SetFooterHintsReceiver(nullptr);
     SetPointerRepeatStop(nullptr);
     FadeStartA(1.0f, 0.0f);
     FadeStartB(1.0f, 0.0f);

@@ -107,13 +107,15 @@ std::span<const ImageDef> WidgetImages();
 
 // ---- front-end state ----
 
-// Empties the screen table, the footer receiver and the pointer-repeat stop, resets both fades
+// Empties the screen table (the footer with it) and the pointer-repeat stop, resets both fades
 // to 1, the frame period to 1/60 s, the settings record to its defaults and the language to
 // English. Fonts and textures stay loaded.
 void ResetFrontEnd();
 // For flow tests: a reset front end with an empty texture registry, the demo archive loaded
 // and the screens built by CreateMenus (the splash current). False without the demo blobs.
 bool StartFrontEnd();
+// The text keys the footer shows now, as the screens set them (kNoText for an empty slot).
+FooterHintKeys FooterKeys();
 // The language GetString uses from now on (0-4).
 void SetTestLanguage(int language);
 

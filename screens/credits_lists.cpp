@@ -1,4 +1,4 @@
-#include "museum/credits_text.h"
+#include "screens/credits_text.h"
 
 // The credits of both games: nine blanks and the publisher's logo, then groups of a heading and
 // its credits (a blank, a role, names) with the maker's and the game's logos between them.

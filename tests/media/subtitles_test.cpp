@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "museum/museum.h"
+#include "media/media.h"
 
 using namespace std::string_literals;
 

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "museum/museum_menu.h"
+#include "screens/museum_menu.h"
 #include "tests/app/driver/driver.h"
 #include "tests/support/support.h"
 

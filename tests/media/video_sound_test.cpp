@@ -5,8 +5,8 @@
 
 #include "audio/audio.h"
 #include "game/game.h"
-#include "museum/museum.h"
-#include "tests/museum/video_fixture.h"
+#include "media/media.h"
+#include "tests/media/video_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "museum/museum.h"
+#include "screens/screens.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "museum/museum.h"
+#include "screens/credits_lists.h"
 #include "ui/ui.h"
 
 // The tint of a credits style; style 4 is not drawn and styles past 4 are transparent.
@@ -13,7 +13,8 @@ Color CreditsStyleColor(uint16_t style);
 
 class CreditsText final : public Widget {
 public:
-    explicit CreditsText(uint32_t id);
+    // The rows scroll inside `frame`, the box laid out over the same rectangle.
+    CreditsText(uint32_t id, Box& frame);
 
     void Update(float dt) override;
     void Draw(const WidgetLayout& layout, bool primary) override;
@@ -29,5 +30,6 @@ public:
     int32_t pausedRow = -1;  // the pause row that last stopped the scroll
 
 private:
+    Box& m_frame;
     TextObject m_text;
 };

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "museum/museum.h"
+#include "media/media.h"
 #include "tests/support/support.h"
 
 inline std::string FixturePath(const std::string& name) {

@@ -1,4 +1,4 @@
-#include "museum/video.h"
+#include "screens/video_widget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +62,7 @@ void Video::Draw(const WidgetLayout& layout, bool) {
         }
 
         // The subtitle of the picture shown, not of the clock.
-        const float f = MuseumFullScreenFactor();
+        const float f = fullScreenFactor;
         WidgetLayout text = layout;
         text.rect = Rect{picture.x + 24.0f, picture.y + 32.0f + 80.0f * f, picture.width - 48.0f,
                          picture.height - 64.0f - 160.0f * f};

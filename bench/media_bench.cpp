@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "museum/museum.h"
+#include "media/media.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "museum/credits_menu.h"
+#include "screens/credits_menu.h"
 
 std::vector<CreditsEntry> g_creditsCache;
 
@@ -15,15 +15,11 @@ const std::vector<uint32_t> kHitOrder = {kText, kFrame};
 
 } // namespace
 
-std::unique_ptr<Menu> CreateCreditsMenu() {
-    return std::make_unique<CreditsMenu>();
-}
-
 CreditsMenu::CreditsMenu() : Menu(kCreditsMenu) {
     LoadTextures(kCreditsImageDefs);
     m_widgetIds = {kFrame, kText};
     m_frame = std::make_unique<Box>(kFrame, 33);
-    m_text = std::make_unique<CreditsText>(kText);
+    m_text = std::make_unique<CreditsText>(kText, *m_frame);
 }
 
 Widget* CreditsMenu::GetWidget(uint32_t widgetId) {

@@ -1,21 +1,12 @@
-#include "museum/credits_text.h"
+#include "screens/credits_text.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr uint32_t kCreditsBox = 60;
 constexpr float kUnitsPerStep = 90.0f;
 constexpr float kPauseSeconds = 2.0f;
-
-// Where the rows are drawn: the frame's inner rectangle for the text's rectangle.
-Rect InnerRect(const Rect& rect) {
-    Menu* menu = GetMenu(kCreditsMenu);
-    Widget* frame = menu != nullptr ? menu->GetWidget(kCreditsBox) : nullptr;
-    if (frame == nullptr || frame->kind != kWidgetBox) return rect;
-    return static_cast<Box*>(frame)->GetInnerRect(rect);
-}
 
 } // namespace
 
@@ -29,7 +20,8 @@ Color CreditsStyleColor(uint16_t style) {
     }
 }
 
-CreditsText::CreditsText(uint32_t id) : Widget(id, kWidgetOther), m_text("static", 0.0f, 1, 0) {}
+CreditsText::CreditsText(uint32_t id, Box& frame)
+    : Widget(id, kWidgetOther), m_frame(frame), m_text("static", 0.0f, 1, 0) {}
 
 void CreditsText::RebuildRowTops() {
     rowTops.assign(1, 0.0f);
@@ -63,7 +55,8 @@ void CreditsText::Draw(const WidgetLayout& layout, bool) {
     size_t k = after == rowTops.begin() ? 0 : size_t(after - rowTops.begin()) - 1;
     float top = q.y + q.height + (scroll - rowTops[k]);
 
-    const Rect I = InnerRect(q);
+    // The rows are drawn inside the frame laid out over the same rectangle.
+    const Rect I = m_frame.GetInnerRect(q);
     const float centreX = q.x + q.width / 2.0f;
     m_text.SetFont("static");
     m_text.horizontalAlign = 1;

@@ -1,4 +1,4 @@
-#include "museum/museum.h"
+#include "media/media.h"
 
 VideoSound::~VideoSound() {
     Replace(nullptr);

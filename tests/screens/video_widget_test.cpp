@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tests/museum/museum_fixture.h"
+#include "tests/screens/museum_fixture.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ TEST_F(MuseumTest, SubtitleGrowsAndMovesInWithTheFullScreenView) {
         if (c.fullScreen) {
             Press(kActionSecondary);
             RunSeconds(0.5f);
-            ASSERT_EQ(MuseumFullScreenFactor(), 1.0f);
+            ASSERT_EQ(Museum().FullScreenFactor(), 1.0f);
         }
         const std::vector<DrawRecord> draws = DrawWidget(TheVideo(), At({0, 0, 1200, 900}));
         EXPECT_EQ(TheVideo().Subtitle().String(), "Hello");

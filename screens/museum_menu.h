@@ -7,8 +7,8 @@
 #include <array>
 #include <memory>
 
-#include "museum/museum.h"
-#include "museum/video.h"
+#include "screens/screens.h"
+#include "screens/video_widget.h"
 
 constexpr uint32_t kMuseumPanel = 137;
 constexpr uint32_t kMuseumSelector = 138;
@@ -28,6 +28,7 @@ public:
     void Layout(uint32_t widgetId, WidgetLayout& layout) override;
     Widget* GetWidget(uint32_t widgetId) override;
     void SetFooterHints(bool instant) override;
+    void OnShutdown() override;
 
     // The blend towards the full-screen view: the tween's progress while it runs, else 1 or 0.
     float FullScreenFactor() const;

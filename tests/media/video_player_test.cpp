@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "museum/museum.h"
-#include "tests/museum/video_fixture.h"
+#include "media/media.h"
+#include "tests/media/video_fixture.h"
 #include "tools/vorbis_encode/vorbis_encode.h"
 
 namespace {

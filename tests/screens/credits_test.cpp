@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "museum/credits_menu.h"
-#include "museum/museum.h"
+#include "screens/credits_lists.h"
+#include "screens/credits_menu.h"
 #include "tests/ui/harness/harness.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "museum/museum_menu.h"
-#include "tests/museum/video_fixture.h"
+#include "screens/museum_menu.h"
+#include "tests/media/video_fixture.h"
 #include "tests/ui/harness/harness.h"
 
 class MuseumTest : public UiTest {

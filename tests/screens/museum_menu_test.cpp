@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "tests/museum/museum_fixture.h"
+#include "tests/screens/museum_fixture.h"
 
 namespace {
 
@@ -15,17 +15,11 @@ const FooterHintKeys kVideoHints = {10, 8, 9, 11};
 const FooterHintKeys kPictureHints = {kNoText, 8, 9, kNoText};
 const FooterHintKeys kSheetHints = {kNoText, 8, kNoText, kNoText};
 
-FooterHintKeys g_hints;
-void KeepHints(const FooterHintKeys& keys, bool) {
-    g_hints = keys;
-}
-
 class MuseumMenuTest : public MuseumTest {
 protected:
     void SetUp() override {
         MuseumTest::SetUp();
         Start("layout.ogv");
-        SetFooterHintsReceiver(KeepHints);
     }
     // Steps to a section of the current game with right presses, letting each lock-out pass.
     void GoTo(uint32_t section) {
@@ -47,17 +41,17 @@ TEST_F(MuseumMenuTest, FirstVisitsShowTheVideoAndTheGalleryAndEachGameKeepsItsSe
     Enter(0);
     EXPECT_EQ(Museum().Section(), 0u);
     EXPECT_EQ(Museum().SectionWidget(0), kVideoWidget);
-    EXPECT_EQ(g_hints, kVideoHints);
+    EXPECT_EQ(FooterKeys(), kVideoHints);
     EXPECT_EQ(FocusOf(kMuseumMenu), kMuseumSelector);
     GoTo(2);
-    EXPECT_EQ(g_hints, kPictureHints);
+    EXPECT_EQ(FooterKeys(), kPictureHints);
 
     Enter(1);
     EXPECT_EQ(Museum().Section(), 0u);
     EXPECT_EQ(Museum().SectionWidget(0), kMuseumFirstStrip) << "the second game has no video";
-    EXPECT_EQ(g_hints, kPictureHints);
+    EXPECT_EQ(FooterKeys(), kPictureHints);
     GoTo(4);
-    EXPECT_EQ(g_hints, kSheetHints);
+    EXPECT_EQ(FooterKeys(), kSheetHints);
 
     Enter(0);
     EXPECT_EQ(Museum().Section(), 2u);

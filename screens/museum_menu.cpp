@@ -1,4 +1,4 @@
-#include "museum/museum_menu.h"
+#include "screens/museum_menu.h"
 
 #include <algorithm>
 
@@ -34,15 +34,6 @@ constexpr bool MuseumFullScreenSections[7] = {true, true, true, true, false, fal
 using ItemList = const std::vector<MuseumItem>& (*)(int game);
 constexpr ItemList kStripLists[6] = {MuseumGalleryItems, MuseumManualItems,  MuseumManualUsItems,
                                      MuseumPlayerItems,  MuseumMonsterItems, MuseumTownsfolkItems};
-
-Rect Lerp(const Rect& a, const Rect& b, float t) {
-    return Rect{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.width + (b.width - a.width) * t,
-                a.height + (b.height - a.height) * t};
-}
-
-Rect Inset(const Rect& r, float d) {
-    return Rect{r.x + d, r.y + d, r.width - 2.0f * d, r.height - 2.0f * d};
-}
 
 } // namespace
 
@@ -178,6 +169,7 @@ void MuseumMenu::Update(float dt) {
     m_sectionTween.Update(dt);
     if (locked && m_sectionTween.IsFinished()) m_pendingDirection = 0;
     m_fullScreenTween.Update(dt);
+    m_video->fullScreenFactor = FullScreenFactor();
 }
 
 bool MuseumMenu::OnAction(MenuAction action, uint32_t, bool pressed, bool handled) {
@@ -244,14 +236,14 @@ void MuseumMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
     if (layout.context == kGameSelectMenu) P.y += OffCanvasRise();
     const Rect C = m_panel->GetInnerRect(P);
     const float f = FullScreenFactor();
-    const Rect Q = Lerp(C, V, f);
+    const Rect Q = LerpRect(C, V, f);
 
     switch (widgetId) {
     case kMuseumPanel: layout.rect = P; return;
     case kMuseumSelector: layout.rect = Rect{P.x - 64.0f, P.y + 400.0f, 1248.0f, 96.0f}; return;
     case kMuseumTitles: layout.rect = Rect{C.x, C.y + C.height - 96.0f, C.width, 76.8f}; return;
     case kMuseumBackdrop:
-        layout.rect = Lerp(Rect{C.x, C.y, C.width, C.height - kTitleBand}, O, f);
+        layout.rect = LerpRect(Rect{C.x, C.y, C.width, C.height - kTitleBand}, O, f);
         layout.clip = layout.outerClip;
         m_backdrop->color = Color{0.0f, 0.0f, 0.0f, f > kEpsilon ? 1.0f : 0.0f};
         return;
@@ -260,22 +252,13 @@ void MuseumMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
     if (widgetId < kVideoWidget || widgetId > kMuseumLastWidget) return;
     const Rect R{Q.x, Q.y, Q.width, Q.height - (1.0f - f) * kTitleBand};
     layout.outerClip = R;
-    layout.clip = Inset(R, 16.0f * (1.0f - f));
+    layout.clip = InsetRect(R, 16.0f * (1.0f - f), 16.0f * (1.0f - f));
     layout.rect = widgetId == kVideoWidget ? layout.clip : R;
     // The section shown sits in the picture area; the ones entered and left slide through it
     // sideways, the others wait one width to the left, clipped away.
     layout.rect.x += m_selector->slide.Offset(widgetId - kVideoWidget - m_offset) * Q.width;
 }
 
-std::unique_ptr<Menu> CreateMuseumMenu() {
-    return std::make_unique<MuseumMenu>();
-}
-
-float MuseumFullScreenFactor() {
-    const auto* museum = dynamic_cast<const MuseumMenu*>(GetMenu(kMuseumMenu));
-    return museum != nullptr ? museum->FullScreenFactor() : 0.0f;
-}
-
-void StopMuseumVideo() {
-    if (auto* museum = dynamic_cast<MuseumMenu*>(GetMenu(kMuseumMenu))) museum->GetVideo().Stop();
+void MuseumMenu::OnShutdown() {
+    m_video->Stop();
 }

@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "museum/museum.h"
+#include "media/media.h"
+#include "ui/ui.h"
 
 constexpr uint32_t kVideoWidget = 141;
 
@@ -28,6 +29,10 @@ public:
 
     // The picture rectangle of a video of this aspect (width / height) fitted into r, centred.
     static Rect Fit(const Rect& r, float aspect);
+
+    // The museum's blend towards its full-screen view (0 windowed, 1 full screen), set by the
+    // museum's update: the subtitle grows with it.
+    float fullScreenFactor = 0.0f;
 
 private:
     VideoSound m_sound; // owns the player

@@ -1,9 +1,8 @@
 #pragma once
 
-// Museum, videos and credits: the Ogg Theora video player with its decode thread, the subtitle
-// tracks, the video's sound as the mixer's stream, the museum screen and the credits screen.
+// Media: the Ogg Theora video player with its decode thread, the subtitle tracks, and the video's
+// sound as the mixer's stream.
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -12,13 +11,11 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/audio.h"
-#include "ui/ui.h"
 
 // ---------------------------------------------------------------------------------------------
 // Subtitles
@@ -181,57 +178,3 @@ private:
     std::unique_ptr<VideoPlayer> m_player;
     std::atomic<bool> m_playing{false};
 };
-
-// ---------------------------------------------------------------------------------------------
-// Museum screen
-
-// One page of a museum section: a picture, or a sheet of equal cells side by side with the
-// frames that animate it.
-struct MuseumItem {
-    std::string textureId; // "<game>\<name>": the picture's name in the texture registry
-    uint32_t cells = 1;
-    std::vector<ImageFrame> frames; // empty for a still picture
-};
-
-// The pages of each kind of section of a game (0 the first, 1 the second), in page order.
-const std::vector<MuseumItem>& MuseumGalleryItems(int game);
-const std::vector<MuseumItem>& MuseumManualItems(int game);
-const std::vector<MuseumItem>& MuseumManualUsItems(int game);
-const std::vector<MuseumItem>& MuseumPlayerItems(int game);
-const std::vector<MuseumItem>& MuseumMonsterItems(int game);
-const std::vector<MuseumItem>& MuseumTownsfolkItems(int game);
-
-// The video texture "avplayer" (no file), then every museum picture with its file.
-std::span<const ImageDef> MuseumImageDefs();
-
-// The museum screen (8).
-std::unique_ptr<Menu> CreateMuseumMenu();
-// The museum's blend towards its full-screen view, 0 windowed to 1 full screen; 0 when slot 8
-// holds no museum screen.
-float MuseumFullScreenFactor();
-// Stops the video's decode thread and takes its sound out of the mixer (at exit, before the
-// audio output closes).
-void StopMuseumVideo();
-
-// ---------------------------------------------------------------------------------------------
-// Credits
-
-// One row of the credits: its height in the scroll (for a text row also its font size), its
-// style (the tint; kCreditsBlankStyle draws nothing) and its text: "#name" a logo texture, "$..."
-// a 2 s stop of the scroll, anything else a line of text.
-struct CreditsEntry {
-    uint16_t height = 0;
-    uint16_t style = 0;
-    std::string text;
-};
-
-constexpr uint16_t kCreditsBlankStyle = 4;
-
-// Both games' rows, index = game; built once.
-const std::array<std::vector<CreditsEntry>, 2>& CreditsLists();
-
-// The current game's rows, copied from CreditsLists at every entry to the credits screen.
-extern std::vector<CreditsEntry> g_creditsCache;
-
-// Screen 15: the credits of the current game scrolling endlessly in a framed panel.
-std::unique_ptr<Menu> CreateCreditsMenu();

@@ -7,7 +7,7 @@
 #include <theora/theoradec.h>
 #include <vorbis/codec.h>
 
-#include "museum/museum.h"
+#include "media/media.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "museum/museum.h"
+#include "media/media.h"
 #include "store/store.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "museum/credits_text.h"
+#include "screens/credits_text.h"
 #include "ui/ui.h"
 
 class CreditsMenu final : public Menu {
