@@ -11,24 +11,30 @@ if(HD_TSAN)
     add_link_options(-fsanitize=thread)
 endif()
 
-# Adds each listed folder that has a CMakeLists.txt.
+# Adds each listed folder; a listed folder without a CMakeLists.txt is an error.
 function(hd_add_folders)
     foreach(dir ${ARGN})
-        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-            add_subdirectory(${dir})
+        if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} is listed but has no CMakeLists.txt")
         endif()
+        add_subdirectory(${dir})
     endforeach()
 endfunction()
 
-# hd_library(name SOURCES ... [LIBS ...])
-# One static library per subsystem folder; includes resolve from the repository root.
+# hd_library(name SOURCES ... [LIBS ...] [PUBLIC_LIBS ...])
+# One static library per subsystem folder; includes resolve from the repository root. LIBS are
+# what the folder's sources use; PUBLIC_LIBS those whose headers its public header includes, so
+# that their users get them too.
 function(hd_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_compile_options(${name} PRIVATE ${HD_WARNINGS})
     if(ARG_LIBS)
-        target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    endif()
+    if(ARG_PUBLIC_LIBS)
+        target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
     endif()
 endfunction()
 

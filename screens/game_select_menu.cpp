@@ -39,11 +39,16 @@ constexpr MenuId kTargets[kButtonRows] = {kGameMenu, kGameOptionsMenu, kMuseumMe
                                           kQuitMenu};
 
 // Up and down walk this sequence; a column ends at kNoWidget.
-constexpr uint32_t kFocusWalk[] = {kNoWidget, 14, 15, 16, 17, 18,       kNoWidget,
-                                   19,        20, 21, 22, 23, kNoWidget};
+constexpr uint32_t kFocusWalk[] = {
+    kNoWidget,        kContinue[0],     kContinue[0] + 1, kContinue[0] + 2, kContinue[0] + 3,
+    kContinue[0] + 4, kNoWidget,        kContinue[1],     kContinue[1] + 1, kContinue[1] + 2,
+    kContinue[1] + 3, kContinue[1] + 4, kNoWidget};
 
 // Clicks go to the buttons first; the logos and the art never take them.
-const std::vector<uint32_t> kHitOrder = {14, 19, 15, 20, 16, 21, 17, 22, 18, 23, 10, 13};
+const std::vector<uint32_t> kHitOrder = {kContinue[0],     kContinue[1],     kContinue[0] + 1,
+                                         kContinue[1] + 1, kContinue[0] + 2, kContinue[1] + 2,
+                                         kContinue[0] + 3, kContinue[1] + 3, kContinue[0] + 4,
+                                         kContinue[1] + 4, kArrow[0],        kArrow[1]};
 
 bool IsButton(uint32_t id) {
     return id >= kContinue[0] && id <= kLastWidget;
@@ -56,16 +61,16 @@ int GameOf(uint32_t id) {
 
 // Row 1 to 5 of a button in its column.
 uint32_t RowOf(uint32_t id) {
-    return id - (GameOf(id) == 0 ? 13 : 18);
+    return id - kContinue[GameOf(id)] + 1;
 }
 
 // How far the current game's widgets move, in canvas widths, when another screen is composed.
 float LeavingShift(uint32_t id) {
     switch (id) {
-    case 9: return -1.0f;
-    case 11: return -1.0f;
-    case 12: return 1.0f;
-    case 13: return -1.0f;
+    case kArt[0]: return -1.0f;
+    case kLogo[1]: return -1.0f;
+    case kArt[1]: return 1.0f;
+    case kArrow[1]: return -1.0f;
     default: return GameOf(id) == 0 ? 1.0f : -1.0f;
     }
 }
@@ -74,7 +79,12 @@ float LeavingShift(uint32_t id) {
 
 GameSelectMenu::GameSelectMenu(PageSlide& theme) : Menu(kGameSelectMenu), m_theme(theme) {
     LoadTextures(kImages);
-    m_widgetIds = {9, 8, 10, 14, 15, 16, 17, 18, 12, 11, 13, 19, 20, 21, 22, 23};
+    for (int g = 0; g < 2; ++g) {
+        for (uint32_t id : {kArt[g], kLogo[g], kArrow[g]})
+            m_widgetIds.push_back(id);
+        for (uint32_t row = 0; row < kButtonRows; ++row)
+            m_widgetIds.push_back(kContinue[g] + row);
+    }
     static const char* const kLogos[2] = {"quovels_logo", "tovik_logo"};
     static const char* const kArts[2] = {"quovels_select", "tovik_select"};
     static const char* const kFonts[2] = {"quovels", "tovik"};
@@ -251,12 +261,13 @@ Rect GameSelectMenu::PageRect(uint32_t id, float f) {
     }
     const Vec2 s = PictureSize(id);
     switch (id) {
-    case 8: return {W * f - s.x, H - s.y, s.x, s.y};
-    case 11: return {W * f, H - s.y, s.x, s.y};
-    case 9: return {W * f - W / 1.1f, 0.0f, 6.0f * s.x, 6.0f * s.y};
-    case 12: return {W * f + W - 3.0f * s.x, -0.6f * s.y, 2.8f * s.x, 2.8f * s.y};
-    case 10: return {safe.x + safe.width - s.x, (safe.y + safe.height - s.y) / 2.0f, s.x, s.y};
-    case 13: return {safe.x, (safe.y + safe.height - s.y) / 2.0f, s.x, s.y};
+    case kLogo[0]: return {W * f - s.x, H - s.y, s.x, s.y};
+    case kLogo[1]: return {W * f, H - s.y, s.x, s.y};
+    case kArt[0]: return {W * f - W / 1.1f, 0.0f, 6.0f * s.x, 6.0f * s.y};
+    case kArt[1]: return {W * f + W - 3.0f * s.x, -0.6f * s.y, 2.8f * s.x, 2.8f * s.y};
+    case kArrow[0]:
+        return {safe.x + safe.width - s.x, (safe.y + safe.height - s.y) / 2.0f, s.x, s.y};
+    case kArrow[1]: return {safe.x, (safe.y + safe.height - s.y) / 2.0f, s.x, s.y};
     default: return {};
     }
 }

@@ -65,7 +65,7 @@ JoystickMenu::JoystickMenu() : Menu(kJoystickMenu) {
     LoadTextures(kJoystickImages);
     m_picture = FindTexture("windows.joystick");
     m_haloSheet = FindTexture("windows.halos");
-    m_widgetIds = {42, 43, 44, 45};
+    m_widgetIds = {kFrame, kImage, kPages, kText};
     m_frame = std::make_unique<Box>(kFrame, 26);
     m_pages = std::make_unique<Arrows>(kPages, 6, 0, true);
     m_image = std::make_unique<Joystick_Image>(kImage, m_picture, m_haloSheet, m_pages.get());

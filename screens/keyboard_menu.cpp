@@ -47,7 +47,9 @@ const std::vector<uint32_t> kHitOrder = {kPlayer, kFrame};
 } // namespace
 
 KeyboardMenu::KeyboardMenu() : Menu(kKeyboardMenu) {
-    m_widgetIds = {46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59};
+    m_widgetIds = {kFrame, kPlayer};
+    for (uint32_t id = kFirstLine; id <= kLastLine; ++id)
+        m_widgetIds.push_back(id);
     m_frame = std::make_unique<Box>(kFrame, 108);
     m_player = std::make_unique<Arrows>(kPlayer, std::vector<uint32_t>{41, 42});
     m_player->wrap = 0;

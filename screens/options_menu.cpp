@@ -5,12 +5,13 @@ namespace {
 constexpr uint32_t kFrame = 24, kFirstButton = 25, kLastButton = 29, kLegal = 30;
 constexpr float kPanelWidth = 896.0f, kPanelHeight = 620.0f;
 
-// Label keys of the buttons 25 to 29 and the screens they open.
+// Label keys of the buttons, top to bottom, and the screens they open.
 constexpr uint32_t kButtonKeys[5] = {24, 26, 108, 28, 33};
 constexpr MenuId kTargets[5] = {kSettingsMenu, kJoystickMenu, kKeyboardMenu, kAchievementsMenu,
                                 kCreditsMenu};
 
-const std::vector<uint32_t> kHitOrder = {25, 26, 27, 28, 29, kFrame};
+const std::vector<uint32_t> kHitOrder = {kFirstButton,     kFirstButton + 1, kFirstButton + 2,
+                                         kFirstButton + 3, kLastButton,      kFrame};
 
 bool IsButton(uint32_t id) {
     return id >= kFirstButton && id <= kLastButton;
@@ -19,7 +20,10 @@ bool IsButton(uint32_t id) {
 } // namespace
 
 OptionsMenu::OptionsMenu() : Menu(kOptionsMenu) {
-    m_widgetIds = {24, 25, 26, 27, 28, 29, 30};
+    m_widgetIds = {kFrame};
+    for (uint32_t id = kFirstButton; id <= kLastButton; ++id)
+        m_widgetIds.push_back(id);
+    m_widgetIds.push_back(kLegal);
     m_frame = std::make_unique<Box>(kFrame, 20);
     for (uint32_t i = 0; i < 5; ++i)
         m_buttons[i] = std::make_unique<Button>(kFirstButton + i, kButtonKeys[i]);

@@ -39,7 +39,8 @@ uint32_t RowOf(uint32_t id) {
 } // namespace
 
 SettingsMenu::SettingsMenu() : Menu(kSettingsMenu) {
-    m_widgetIds = {34, 35, 36, 37, 38, 39, 40, 41};
+    m_widgetIds = {kFrame,       kVolumeTitle, kVolumeRow,     kBar,
+                   kScreenTitle, kScreenRow,   kLanguageTitle, kLanguageRow};
     m_frame = std::make_unique<Box>(kFrame, 24);
     m_volumeTitle = std::make_unique<Title>(kVolumeTitle, 100);
     m_volume = std::make_unique<Arrows>(kVolumeRow, kVolumeSteps, kVolumeSteps, false);

@@ -7,7 +7,8 @@
 #  - console/ headers are included only from console/, game/, tools/, tests/, bench/ and fuzz/;
 #    inside console/, apu/ includes nothing of cpu/ or ppu/, and ppu/ nothing of cpu/ or apu/;
 #  - the libraries link in one direction, each only to the layers below it (the table below),
-#    so the link graph has no cycle.
+#    so the link graph has no cycle, and a library's files include only the headers of the
+#    libraries its row names.
 # Usage: check-boundaries.sh [BUILD_DIR]   (the link graph is read from a configured build;
 #        without one a temporary configuration is made)
 set -u
@@ -17,6 +18,40 @@ build=${1:-}
 
 sources=$(git ls-files --cached --others --exclude-standard -- '*.h' '*.hpp' '*.cpp' '*.cc' '*.c' \
     | grep -v -E '^(build[^/]*)/')
+
+# Libraries and what each may link: every library sits above the ones it names.
+allowed='
+platform:
+platform_window: platform
+platform_audio: platform
+platform_joystick: platform
+console_apu: platform
+console_ppu:
+console_cpu: console_ppu console_apu platform
+store: platform
+gfx: store platform
+gfx_gl: gfx platform_window platform
+game: console_cpu console_ppu console_apu gfx store platform
+ui: gfx store platform
+audio: game store platform_audio platform
+media: audio store platform
+input: game store platform_joystick platform_window platform
+screens: media ui audio input game gfx store platform
+app: screens ui audio input game gfx gfx_gl store platform_window platform
+'
+
+# The library a folder belongs to: its longest listed folder, '/' read as '_' (gfx/gl is gfx_gl).
+library_of() {
+    local d=$1 lib
+    while [ "$d" != "." ] && [ -n "$d" ]; do
+        lib=${d//\//_}
+        if printf '%s\n' "$allowed" | grep -q "^$lib:"; then
+            echo "$lib"
+            return
+        fi
+        d=$(dirname "$d")
+    done
+}
 
 for f in $sources; do
     case "$f" in platform/*) ;; *)
@@ -42,6 +77,19 @@ for f in $sources; do
         case "$f" in tests/*) case "$inc" in tests/*) continue ;; esac ;; esac
         echo "private header $inc included from $f"; fail=1
     done < <(sed -n -E 's/^\s*#\s*include\s*"([^"]+)".*/\1/p' "$f")
+    # A library includes only its own headers and those of the libraries below it.
+    flib=$(library_of "$dir")
+    if [ -n "$flib" ]; then
+        frow=$(printf '%s\n' "$allowed" | sed -n "s/^$flib: *//p")
+        while read -r inc; do
+            [ -z "$inc" ] && continue
+            ilib=$(library_of "$(dirname "$inc")")
+            [ -z "$ilib" ] || [ "$ilib" = "$flib" ] && continue
+            case " $frow " in *" $ilib "*) ;; *)
+                echo "$f includes $inc, which is not below $flib"; fail=1 ;;
+            esac
+        done < <(sed -n -E 's/^\s*#\s*include\s*"([^"]+)".*/\1/p' "$f")
+    fi
     if grep -n -E '#\s*include\s*"\.\./' "$f" >/dev/null; then
         echo "include with ..: $f"; fail=1
     fi
@@ -60,26 +108,6 @@ for f in $sources; do
     fi
 done
 
-# Libraries and what each may link: every library sits above the ones it names.
-allowed='
-platform:
-platform_window: platform
-platform_audio: platform
-platform_joystick: platform
-console_apu: platform
-console_ppu:
-console_cpu: console_ppu console_apu platform
-store: platform
-gfx: store platform
-gfx_gl: gfx platform_window platform
-game: console_cpu console_ppu console_apu gfx store platform
-ui: gfx store platform
-audio: game store platform_audio platform
-media: audio store platform
-input: game store platform_joystick platform_window platform
-screens: media ui audio input game gfx store platform
-app: screens ui audio input game gfx gfx_gl store platform_window platform
-'
 dot_dir=$(mktemp -d)
 trap 'rm -rf "$dot_dir"' EXIT
 if [ -n "$build" ] && [ -f "$build/CMakeCache.txt" ]; then
