@@ -1,10 +1,12 @@
 // Emulated frames per second on the console test programs: each benchmark loads one image and
-// runs whole frames through the console's public interface, as the headless runner does.
+// runs whole frames through the console's public interface, as the headless runner does, with
+// the sound mixed as the frames make it due.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
 
@@ -23,11 +25,22 @@ void run_program(benchmark::State& state, const char* program, bool idle_skip) {
         memory_free();
         return;
     }
+    // The sound blocks that the emulated time has made due, mixed and dropped.
+    const uint64_t fps = console_memory.frames_per_second ? console_memory.frames_per_second : 60;
+    static int16_t block[SOUND_BLOCK_SAMPLES];
+    uint64_t frames = 0;
+    uint64_t mixed = 0;
+    auto frame = [&] {
+        run_frame();
+        ++frames;
+        for (; mixed < frames * SOUND_RATE / fps; mixed += SOUND_BLOCK_FRAMES)
+            sound_mix_samples(block);
+    };
     // Past the program's set-up, into its steady frames.
-    for (int i = 0; i < 10; ++i)
-        run_frame();
+    for (int i = 0; i < 30; ++i)
+        frame();
     for (auto _ : state)
-        run_frame();
+        frame();
     state.SetItemsProcessed(state.iterations());
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -66,6 +79,26 @@ void BM_SoundCpuBusy(benchmark::State& state) {
     run_program(state, "sound_tone", true);
 }
 
+// The heaviest kinds of program, one test cartridge each (tests/roms/workload): H-DMA writing
+// eight palette entries a line under two layers and 128 sprites, the same in mode 5 with colour
+// math, interlaced mode 5 with per-line scroll H-DMA and a JMP-to-itself main loop, music on the
+// sound CPU with the main CPU in a JMP to itself, and mode 7 with the matrix set every line.
+void BM_WorkloadPaletteLines(benchmark::State& state) {
+    run_program(state, "workload_palette_lines", true);
+}
+void BM_WorkloadPaletteHires(benchmark::State& state) {
+    run_program(state, "workload_palette_hires", true);
+}
+void BM_WorkloadInterlaceHdma(benchmark::State& state) {
+    run_program(state, "workload_interlace_hdma", true);
+}
+void BM_WorkloadMusic(benchmark::State& state) {
+    run_program(state, "workload_music", true);
+}
+void BM_WorkloadMode7Hdma(benchmark::State& state) {
+    run_program(state, "workload_mode7_hdma", true);
+}
+
 } // namespace
 
 BENCHMARK(BM_CpuLoop)->Unit(benchmark::kMillisecond);
@@ -76,3 +109,8 @@ BENCHMARK(BM_PictureMode7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureHdmaPerLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureWindowColourMath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundCpuBusy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkloadPaletteLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkloadPaletteHires)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkloadInterlaceHdma)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkloadMusic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkloadMode7Hdma)->Unit(benchmark::kMillisecond);

@@ -59,6 +59,8 @@ const char* const HELP_TEXT =
     "  --no-idle-skip        turn idle-loop skipping off\n"
     "  --hash                print one line: ram HASH frame HASH sound HASH (64-bit FNV-1a,\n"
     "                        the sound's over words of four samples)\n"
+    "  --hash-all            the same line with two more: frames HASH over every frame handed\n"
+    "                        over, memory HASH over video, palette, sprite and sound RAM\n"
     "  --regs                print the CPU registers at the end of the run\n"
     "  --help                show this text\n"
     "\n"
@@ -85,6 +87,7 @@ struct Options {
     std::string ram_path;
     bool idle_skip = true;
     bool hash = false;
+    bool hash_all = false;
     bool regs = false;
     std::string image_path;
 };
@@ -298,6 +301,8 @@ int parse_arguments(int argc, char** argv, Options& options, bool& help) {
             options.idle_skip = false;
         } else if (arg == "--hash") {
             options.hash = true;
+        } else if (arg == "--hash-all") {
+            options.hash = options.hash_all = true;
         } else if (arg == "--regs") {
             options.regs = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -318,13 +323,22 @@ int parse_arguments(int argc, char** argv, Options& options, bool& help) {
     return 0;
 }
 
-uint64_t fnv1a(const void* data, size_t size, uint64_t hash = 0xCBF29CE484222325ull) {
+constexpr uint64_t FNV_OFFSET = 0xCBF29CE484222325ull;
+
+uint64_t fnv1a(const void* data, size_t size, uint64_t hash = FNV_OFFSET) {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     for (size_t i = 0; i < size; ++i) {
         hash ^= bytes[i];
         hash *= 0x100000001B3ull;
     }
     return hash;
+}
+
+// The captured frame's size and pixels folded into `hash`.
+uint64_t captured_hash(uint64_t hash) {
+    hash = fnv1a(&captured.width, sizeof captured.width, hash);
+    hash = fnv1a(&captured.height, sizeof captured.height, hash);
+    return fnv1a(captured.pixels.data(), captured.pixels.size() * sizeof(ScreenPixel), hash);
 }
 
 bool write_file(const std::string& path, const void* data, size_t size) {
@@ -484,13 +498,18 @@ int main(int argc, char** argv) {
     size_t next_change = 0;
     uint32_t frame = 0;
     bool reached = !options.until;
+    uint64_t frames_hash = FNV_OFFSET;
     for (; frame < options.frames; ++frame) {
         while (next_change < changes.size() && changes[next_change].frame <= frame) {
             joypad_words[changes[next_change].pad] = changes[next_change].buttons;
             ++next_change;
         }
-        captured.wanted = want_frame && (options.until || frame + 1 == options.frames);
+        captured.wanted =
+            want_frame && (options.until || options.hash_all || frame + 1 == options.frames);
+        const uint32_t presents = captured.presents;
         run_frame();
+        if (options.hash_all && captured.presents != presents)
+            frames_hash = captured_hash(frames_hash);
         if (want_sound) sound.advance_to((uint64_t{frame} + 1) * SOUND_RATE / fps);
         if (options.until && until_met(options)) {
             reached = true;
@@ -521,13 +540,19 @@ int main(int argc, char** argv) {
     }
     if (options.hash) {
         const uint64_t ram_hash = fnv1a(console_memory.ram, RAM_SIZE);
-        uint64_t frame_hash = fnv1a(&captured.width, sizeof captured.width);
-        frame_hash = fnv1a(&captured.height, sizeof captured.height, frame_hash);
-        frame_hash =
-            fnv1a(captured.pixels.data(), captured.pixels.size() * sizeof(ScreenPixel), frame_hash);
+        const uint64_t frame_hash = captured_hash(FNV_OFFSET);
         const uint64_t sound_hash = sound.final_hash();
-        std::printf("ram %016" PRIx64 " frame %016" PRIx64 " sound %016" PRIx64 "\n", ram_hash,
+        std::printf("ram %016" PRIx64 " frame %016" PRIx64 " sound %016" PRIx64, ram_hash,
                     frame_hash, sound_hash);
+        if (options.hash_all) {
+            uint64_t memory_hash = fnv1a(ppu_memory.vram, VRAM_SIZE);
+            memory_hash = fnv1a(ppu_state.cgram, sizeof ppu_state.cgram, memory_hash);
+            memory_hash = fnv1a(ppu_state.oam_raw, sizeof ppu_state.oam_raw, memory_hash);
+            if (apu_internal.sound_ram)
+                memory_hash = fnv1a(apu_internal.sound_ram, 0x10000, memory_hash);
+            std::printf(" frames %016" PRIx64 " memory %016" PRIx64, frames_hash, memory_hash);
+        }
+        std::printf("\n");
     }
     if (options.regs) {
         const CpuRegisters& r = cpu_registers;
