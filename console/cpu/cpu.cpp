@@ -733,13 +733,17 @@ static void op_bra_rel() {
     const int8_t offset = static_cast<int8_t>(fetch8());
     move_pc(current_pc() + offset);
     cpu_state.cycles += 6;
-    cpu_idle_skip_on_branch();
+    if (cpu_state.pc_ptr == cpu_state.opcode_ptr)
+        cpu_idle_skip_on_jump();
+    else
+        cpu_idle_skip_on_branch();
 }
 
 static void op_brl_rell() {
     const int16_t offset = static_cast<int16_t>(fetch16());
     cpu_state.cycles += 6;
     bus_set_pc_base(cpu_internals.pb_base | ((current_pc() + offset) & 0xFFFF));
+    cpu_idle_skip_on_jump();
 }
 
 static void op_clc_impl() {
@@ -784,6 +788,7 @@ static void op_nop_impl() {
 static void op_jmp_abs() {
     const uint16_t target = fetch16();
     bus_set_pc_base(cpu_internals.pb_base | target);
+    cpu_idle_skip_on_jump();
 }
 
 static void op_jml_long() {

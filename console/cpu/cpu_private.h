@@ -19,8 +19,18 @@ void cpu_skip_to_next_event();
 // sound lock; false at the end of the frame, which it leaves flagged.
 bool cpu_run_pass();
 
+// A jump or branch to its own opcode (JMP abs, BRA, BRL) can observe nothing before the next
+// event: the clock moves there at once, unless an interrupt is pending or a transfer is running.
+void cpu_skip_self_loop();
+
 // A taken branch calls cpu_idle_skip only when it lands on the idle-loop candidate.
 inline void cpu_idle_skip_on_branch() {
     if (emulator_settings.idle_skip && cpu_state.pc_ptr == cpu_state.idle_loop_address)
         cpu_idle_skip();
+}
+
+// After a jump: the self-loop skip when it landed on its own opcode.
+inline void cpu_idle_skip_on_jump() {
+    if (emulator_settings.idle_skip && cpu_state.pc_ptr == cpu_state.opcode_ptr)
+        cpu_skip_self_loop();
 }

@@ -227,6 +227,12 @@ void cpu_skip_to_next_event() {
     apu_idle_catch_up(cpu_state.next_event); // runs with the main CPU marked as not executing
 }
 
+void cpu_skip_self_loop() {
+    const CpuState& c = cpu_state;
+    if ((c.flags & (NMI_PENDING | IRQ_PENDING)) || c.in_dma || c.cycles >= c.next_event) return;
+    cpu_skip_to_next_event();
+}
+
 void cpu_idle_skip() {
     CpuState& c = cpu_state;
     if (!emulator_settings.idle_skip || c.pc_ptr != c.idle_loop_address) return;
