@@ -26,13 +26,14 @@ static inline void plot_row8(ScreenPixel* dst, const uint8_t* row, const uint16_
 
 template <bool h_flip>
 static void plot_rows(const uint8_t* pixels, bool v_flip, ScreenPixel* target, uint32_t pitch,
-                      const uint16_t* colours, uint32_t flag, uint32_t r, uint32_t lines) {
+                      const uint16_t* const* palettes, uint32_t index, uint32_t flag, uint32_t r,
+                      uint32_t lines) {
     for (uint32_t n = 0; n < lines; ++n, ++r, target += pitch) {
         const uint8_t* row = pixels + ((v_flip ? 7 - (r & 7) : (r & 7)) << 3);
         uint64_t packed;
         std::memcpy(&packed, row, 8);
         if (packed == 0) continue; // a transparent row
-        plot_row8<h_flip>(target, row, colours, flag);
+        plot_row8<h_flip>(target, row, palettes[n] + index, flag);
     }
 }
 
@@ -42,18 +43,17 @@ static void plot_tile(const uint8_t* pixels, uint32_t tile, uint32_t offset, uin
     ScreenPixel* target = rs.target + offset;
     const bool v_flip = tile & 0x8000;
     if (tile & 0x4000)
-        plot_rows<true>(pixels, v_flip, target, rs.pixel_pitch, rs.palette_ptr, rs.math_flag,
-                        row_offset >> 3, lines);
+        plot_rows<true>(pixels, v_flip, target, rs.pixel_pitch, rs.plot_palettes, rs.palette_index,
+                        rs.math_flag, row_offset >> 3, lines);
     else
-        plot_rows<false>(pixels, v_flip, target, rs.pixel_pitch, rs.palette_ptr, rs.math_flag,
-                         row_offset >> 3, lines);
+        plot_rows<false>(pixels, v_flip, target, rs.pixel_pitch, rs.plot_palettes, rs.palette_index,
+                         rs.math_flag, row_offset >> 3, lines);
 }
 
 static void plot_clipped_tile(const uint8_t* pixels, uint32_t tile, uint32_t offset, uint32_t first,
                               uint32_t count, uint32_t row_offset, uint32_t lines) {
     const RenderState& rs = render_state;
     ScreenPixel* target = rs.target;
-    const uint16_t* colours = rs.palette_ptr;
     const uint32_t flag = rs.math_flag;
     const uint32_t pitch = rs.pixel_pitch;
     const bool h_flip = tile & 0x4000;
@@ -62,6 +62,7 @@ static void plot_clipped_tile(const uint8_t* pixels, uint32_t tile, uint32_t off
     uint32_t r = row_offset >> 3;
     for (uint32_t n = 0; n < lines; ++n, ++r, offset += pitch) {
         const uint8_t* row = pixels + ((v_flip ? 7 - (r & 7) : (r & 7)) << 3);
+        const uint16_t* colours = rs.plot_palettes[n] + rs.palette_index;
         for (uint32_t x = first; x < end; ++x) {
             const uint8_t p = row[h_flip ? 7 - x : x];
             const uint16_t colour = uint16_t(colours[p] | flag);
@@ -78,10 +79,11 @@ static void draw_large_pixel(const uint8_t* pixels, uint32_t tile, uint32_t offs
     const uint32_t c = column & 7;
     const uint8_t p = pixels[((tile & 0x8000) ? 7 - r : r) * 8 + ((tile & 0x4000) ? 7 - c : c)];
     if (!p) return;
-    const uint16_t colour = uint16_t(rs.palette_ptr[p] | rs.math_flag);
-    for (uint32_t n = 0; n < lines; ++n, offset += rs.pixel_pitch)
+    for (uint32_t n = 0; n < lines; ++n, offset += rs.pixel_pitch) {
+        const uint16_t colour = uint16_t(rs.plot_palettes[n][rs.palette_index + p] | rs.math_flag);
         for (uint32_t x = 0; x < width; ++x)
             rs.target[uint32_t(offset + x)] = colour;
+    }
 }
 
 void ppu_draw_tile_bg(uint32_t tile, uint32_t offset, uint32_t row_offset, uint32_t lines) {
@@ -260,6 +262,7 @@ static uint8_t draw_bg_plain(uint32_t layer, uint32_t priority) {
         const TileHalves half = halves_of(y);
         for (uint32_t b = 0; b < bands.count; ++b) {
             if (bands.right[b] <= bands.left[b]) continue;
+            rs.plot_palettes = line_palette + l;
             draw_span(m, tile_row, half, big, x_mask, bands.left[b] + h, bands.left[b],
                       bands.right[b], l * rs.pixel_pitch, (y & 7) * 8, lines, priority, &met);
         }
@@ -298,6 +301,7 @@ static uint8_t gfx_draw_bg_mosaic(uint32_t mode, uint32_t layer, uint32_t priori
                     big ? map_entry(m, tile_row, c >> 1) : map_entry(m, tile_row, c);
                 if (entry_priority(entry) == priority) {
                     const uint32_t tile = big ? wide_tile_word(entry, c, half) : entry;
+                    rs.plot_palettes = line_palette + l;
                     rs.large_pixel_plotter(tile, l * rs.pixel_pitch + x, X & 7, width, (y & 7) * 8,
                                            lines);
                 } else {
@@ -362,6 +366,7 @@ static uint8_t draw_bg_offset_per_tile(uint32_t mode, uint32_t layer, uint32_t p
                     big ? map_entry(m, tile_row, c >> 1) : map_entry(m, tile_row, c);
                 if (entry_priority(entry) == priority) {
                     const uint32_t tile = big ? wide_tile_word(entry, c, halves_of(y)) : entry;
+                    rs.plot_palettes = line_palette + l;
                     rs.clipped_tile_plotter(tile, l * rs.pixel_pitch + x - (X & 7), X & 7, width,
                                             (y & 7) * 8, 1);
                 } else {
@@ -389,6 +394,12 @@ static uint8_t draw_bg_hires(uint32_t mode, uint32_t layer, uint32_t priority) {
     const uint32_t first_row = interlace ? 2 * rs.range_start : rs.range_start;
     const uint32_t last_row = interlace ? 2 * end + 1 : end;
     const TileHalves flat{0, 0};
+    const uint16_t* const* palettes = line_palette;
+    if (interlace) {
+        for (uint32_t r = first_row; r <= last_row; ++r)
+            rs.row_palettes[r] = line_palette[r >> 1];
+        palettes = rs.row_palettes;
+    }
     for (uint32_t r = first_row; r <= last_row;) {
         const uint32_t l = interlace ? r >> 1 : r;
         const uint32_t v = line_scroll[l].bg[layer].v;
@@ -417,6 +428,7 @@ static uint8_t draw_bg_hires(uint32_t mode, uint32_t layer, uint32_t priority) {
                 if (entry_priority(entry) == priority) {
                     const uint32_t tile = wide_tile_word(entry, c, half);
                     const uint32_t offset = r * 512 + x - first;
+                    rs.plot_palettes = palettes + r;
                     if (count == 8)
                         rs.bg_tile_plotter(tile, offset, (y & 7) * 8, rows);
                     else

@@ -48,7 +48,7 @@ inline uint8_t shadow_byte(uint32_t address) {
 }
 
 // The cached pixels of a tile (converted when stale), nullptr when it is blank; sets the palette
-// for it. ppu_select_tile, inline for the tile loops.
+// for it (ppu_select_tile's, inline for the tile loops).
 inline const uint8_t* fetch_tile(uint32_t tile) {
     RenderState& rs = render_state;
     uint32_t address = ((tile & 0x3FF) << rs.tile_shift) + rs.name_base;
@@ -60,10 +60,10 @@ inline const uint8_t* fetch_tile(uint32_t tile) {
     if (state == TILE_BLANK) return nullptr;
     if (rs.direct_colour) {
         if (ppu_derived.direct_colour_stale) ppu_build_direct_colour_maps();
-        rs.palette_ptr = rs.direct_colour_maps[(tile >> 10) & 7];
+        rs.plot_palettes = rs.direct_palettes;
+        rs.palette_index = ((tile >> 10) & 7) << 8;
     } else {
-        rs.palette_ptr = ppu_derived.screen_colours +
-                         (((tile >> 10) & rs.palette_mask) << rs.palette_shift) + rs.palette_base;
+        rs.palette_index = (((tile >> 10) & rs.palette_mask) << rs.palette_shift) + rs.palette_base;
     }
     return pixels;
 }

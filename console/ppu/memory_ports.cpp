@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/ppu/ppu.h"
-#include "console/ppu/ppu_private.h"
+#include "console/ppu/layers.h"
 
 PpuMemory ppu_memory;
 
@@ -212,7 +211,7 @@ void ppu_write_cgram_data(uint8_t value) {
     uint16_t& entry = s.cgram[n];
     if (!s.cgram_write_toggle) {
         if ((entry & 0xFF) != value) {
-            flush_pending_lines();
+            ppu_keep_pending_palette();
             ppu_derived.colours_changed = 1;
             entry = uint16_t((entry & 0x7F00) | value);
             ppu_derived.screen_colours[n] = screen_colour_of(entry);
@@ -221,7 +220,7 @@ void ppu_write_cgram_data(uint8_t value) {
         return;
     }
     if ((value & 0x7F) != (entry >> 8)) {
-        flush_pending_lines();
+        ppu_keep_pending_palette();
         ppu_derived.colours_changed = 1;
         entry = uint16_t((entry & 0xFF) | (value & 0x7F) << 8);
         ppu_derived.screen_colours[n] = screen_colour_of(entry);
@@ -268,23 +267,12 @@ uint8_t ppu_convert_tile(uint8_t* slot, uint32_t byte_address) {
 }
 
 void ppu_select_tile(TileCursor* cursor, uint32_t tile) {
-    RenderState& rs = render_state;
-    uint32_t address = ((tile & 0x3FF) << rs.tile_shift) + rs.name_base;
-    if ((tile & 0x1FF) >= 256) address += rs.name_select;
-    address &= 0xFFFF;
-    uint32_t slot = address >> rs.tile_shift;
-    uint8_t* pixels = rs.tile_cache + slot * 64;
-    cursor->pixels = pixels;
+    const RenderState& rs = render_state;
+    const uint32_t address = ((((tile & 0x3FF) << rs.tile_shift) + rs.name_base) +
+                              ((tile & 0x1FF) >= 256 ? rs.name_select : 0)) &
+                             0xFFFF;
+    cursor->slot = address >> rs.tile_shift;
+    cursor->pixels = rs.tile_cache + cursor->slot * 64;
     cursor->address = address;
-    cursor->slot = slot;
-    uint8_t& state = rs.tile_state[slot];
-    if (state == TILE_STALE) state = ppu_convert_tile(pixels, slot << rs.tile_shift);
-    if (state == TILE_BLANK) return;
-    if (rs.direct_colour) {
-        if (ppu_derived.direct_colour_stale) ppu_build_direct_colour_maps();
-        rs.palette_ptr = rs.direct_colour_maps[(tile >> 10) & 7];
-    } else {
-        rs.palette_ptr = ppu_derived.screen_colours +
-                         (((tile >> 10) & rs.palette_mask) << rs.palette_shift) + rs.palette_base;
-    }
+    fetch_tile(tile);
 }

@@ -17,12 +17,13 @@ void ppu_build_direct_colour_maps() {
     ppu_derived.direct_colour_stale = 0;
 }
 
-static const uint16_t* mode7_colours() {
+// The colour table of each line: the direct-colour map, or the line's palette.
+static const uint16_t* const* mode7_palettes() {
     if (render_state.math_control & 1) {
         if (ppu_derived.direct_colour_stale) ppu_build_direct_colour_maps();
-        return render_state.direct_colour_maps[0];
+        return render_state.direct_palettes;
     }
-    return ppu_derived.screen_colours;
+    return line_palette;
 }
 
 // A pixel value of the plane (tx, ty in 0-1023).
@@ -41,8 +42,7 @@ template <typename Keep, typename Index>
 static void mode7_walk(ScreenPixel* buffer, uint32_t layer, Keep keep, Index index) {
     RenderState& rs = render_state;
     if (rs.range_start > rs.range_end) return;
-    const uint16_t* colours = mode7_colours();
-    rs.palette_ptr = colours;
+    const uint16_t* const* palettes = mode7_palettes();
     const uint32_t flag = rs.math_flag;
     const uint32_t repeat = ppu_state.m7_repeat & 3;
     const bool wrap_reduce = repeat == 0 || repeat == 2;
@@ -53,6 +53,7 @@ static void mode7_walk(ScreenPixel* buffer, uint32_t layer, Keep keep, Index ind
 
     for (uint32_t l = rs.range_start; l <= last; ++l) {
         const LineMatrix& m = line_matrix[l];
+        const uint16_t* colours = palettes[l];
         const int64_t cx = sign_extend13(uint16_t(m.cx));
         const int64_t cy = sign_extend13(uint16_t(m.cy));
         const int64_t h = sign_extend13(line_scroll[l].bg[0].h);

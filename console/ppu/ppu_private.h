@@ -27,6 +27,15 @@ struct LineMatrix {
 extern LineScroll line_scroll[240];
 extern LineMatrix line_matrix[240];
 
+// The palette (frame-buffer colours) each line is drawn with: the live screen_colours, or a copy
+// of them kept when a colour changed after the line was latched and before it was drawn.
+extern const uint16_t* line_palette[240];
+// Before a colour of screen_colours changes: the lines latched and not drawn yet that still use
+// the live palette keep a copy of it.
+void ppu_keep_pending_palette();
+// Every line on the live palette, no copies (frame start, reset).
+void ppu_reset_line_palettes();
+
 // ---- renderer state shared with the layer drawers ----
 
 struct TileCursor {
@@ -79,7 +88,15 @@ struct RenderState {
     uint8_t direct_colour;
     uint8_t* tile_cache;
     uint8_t* tile_state;
-    const uint16_t* palette_ptr; // colours in frame-buffer format
+    // Colours of a plotter call: row n of the call draws with plot_palettes[n] + palette_index.
+    // The drawers point plot_palettes at the line_palette entry of the call's first row;
+    // fetch_tile sets palette_index (and, for direct colour, plot_palettes to direct_palettes).
+    const uint16_t* const* plot_palettes;
+    uint32_t palette_index;
+    // rows of interlaced 512-wide drawing (two a line) as plot_palettes
+    const uint16_t* row_palettes[FRAME_ROWS];
+    // every entry the direct-colour maps
+    const uint16_t* direct_palettes[FRAME_ROWS];
 
     // sprites
     uint32_t sprite_size_of[128];

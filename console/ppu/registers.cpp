@@ -334,6 +334,7 @@ void ppu_reset() {
     d.rendered_height = 224;
     d.pending_start_line = 0;
     d.current_line = 0;
+    ppu_reset_line_palettes();
     std::memset(d.pad_words, 0, sizeof d.pad_words);
     std::memset(&d.clip_main, 0, sizeof d.clip_main);
     std::memset(&d.clip_sub, 0, sizeof d.clip_sub);

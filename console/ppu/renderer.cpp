@@ -24,6 +24,36 @@ uint8_t* const depth_buffer = depths;
 LineScroll line_scroll[240];
 LineMatrix line_matrix[240];
 RenderState render_state;
+const uint16_t* line_palette[240];
+
+// The copies of this frame: each covers at least one line that no earlier copy covers.
+static uint16_t palette_copies[240][256];
+static uint32_t palette_copies_used;
+static uint32_t live_palette_from; // lines from here on that are latched use the live palette
+
+void ppu_reset_line_palettes() {
+    for (const uint16_t*& p : line_palette)
+        p = ppu_derived.screen_colours;
+    palette_copies_used = 0;
+    live_palette_from = 0;
+}
+
+void ppu_keep_pending_palette() {
+    const PpuDerivedState& d = ppu_derived;
+    uint32_t from =
+        d.pending_start_line > live_palette_from ? d.pending_start_line : live_palette_from;
+    const uint32_t to = d.current_line < 240 ? d.current_line : 240;
+    if (from >= to) return;
+    if (palette_copies_used >= 240) {
+        flush_pending_lines(); // cannot happen while lines are latched in order; drawn at once
+        return;
+    }
+    uint16_t* copy = palette_copies[palette_copies_used++];
+    std::memcpy(copy, d.screen_colours, sizeof palette_copies[0]);
+    for (; from < to; ++from)
+        line_palette[from] = copy;
+    live_palette_from = to;
+}
 
 void ppu_set_present_callback(PresentFrameFn fn) {
     present_frame = fn;
@@ -61,6 +91,9 @@ int gfx_init() {
     rs.bg_clipped_tile_plotter = ppu_draw_clipped_tile_bg;
     ppu_derived.sprites_changed = 1;
     ppu_derived.direct_colour_stale = 1;
+    for (const uint16_t*& p : rs.direct_palettes)
+        p = rs.direct_colour_maps[0];
+    ppu_reset_line_palettes();
     ppu_apply_brightness();
     return 1;
 }
@@ -102,6 +135,21 @@ static void fill_rows(ScreenPixel* buffer, uint32_t row0, uint32_t row1, ScreenP
                       uint32_t width) {
     for (uint32_t r = row0; r <= row1; ++r)
         fill_pixels(row_of(buffer, r), width, colour);
+}
+
+// Calls fill(first, last, backdrop) for each run of rows [row0, row1] whose lines share a
+// palette, with that palette's colour 0.
+template <typename Fill>
+static void for_backdrop_runs(uint32_t row0, uint32_t row1, Fill fill) {
+    const uint32_t shift = ppu_derived.interlace ? 1 : 0;
+    for (uint32_t r = row0; r <= row1;) {
+        const uint16_t* palette = line_palette[r >> shift];
+        uint32_t last = r;
+        while (last < row1 && line_palette[(last + 1) >> shift] == palette)
+            ++last;
+        fill(r, last, palette[0]);
+        r = last + 1;
+    }
 }
 
 static void clear_depth_rows(uint32_t row0, uint32_t row1, uint32_t width) {
@@ -335,10 +383,11 @@ void update_screen() {
                                width);
         else
             fill_rows(subscreen_buffer, row0, row1, fixed, width);
-        if (main_n == 0) {
-            ScreenPixel backdrop = ScreenPixel(d.screen_colours[0] | (rs.math_select & 0x20));
-            fill_rows(frame_buffer, row0, row1, backdrop, width);
-        }
+        if (main_n == 0)
+            for_backdrop_runs(row0, row1, [&](uint32_t first, uint32_t last, uint16_t colour) {
+                fill_rows(frame_buffer, first, last, ScreenPixel(colour | (rs.math_select & 0x20)),
+                          width);
+            });
         if ((rs.math_control & 2) && (rs.sub_layers & 31)) {
             ppu_render_screen(subscreen_buffer, 1, 1);
             clear_depth_rows(row0, row1, width);
@@ -352,12 +401,14 @@ void update_screen() {
         ppu_render_screen(frame_buffer, 0, 0);
         ppu_apply_colour_math();
     } else {
-        ScreenPixel backdrop = s.forced_blank ? 0 : ScreenPixel(d.screen_colours[0] & ~32u);
-        if (main_n != 0)
-            fill_rows_in_bands(frame_buffer, row0, row1, d.clip_main, CLIP_COLOUR, shift, backdrop,
-                               width);
-        else
-            fill_rows(frame_buffer, row0, row1, backdrop, width);
+        for_backdrop_runs(row0, row1, [&](uint32_t first, uint32_t last, uint16_t colour) {
+            const ScreenPixel backdrop = s.forced_blank ? 0 : ScreenPixel(colour & ~32u);
+            if (main_n != 0)
+                fill_rows_in_bands(frame_buffer, first, last, d.clip_main, CLIP_COLOUR, shift,
+                                   backdrop, width);
+            else
+                fill_rows(frame_buffer, first, last, backdrop, width);
+        });
         // the depth rows are still clear from above: the fills do not touch them
         if (!s.forced_blank) ppu_render_screen(frame_buffer, 0, 1);
     }
@@ -379,6 +430,7 @@ void ppu_start_frame() {
     PpuDerivedState& d = ppu_derived;
     d.pending_start_line = 0;
     d.current_line = 0;
+    ppu_reset_line_palettes();
     reset_buffer_pointers();
     set_normal_pitches();
     uint32_t mode = ppu_state.bg_mode;
@@ -412,6 +464,8 @@ void ppu_latch_line(uint32_t v_counter) {
     }
     if (s.bg_mode == 7)
         line_matrix[v_counter - 1] = LineMatrix{s.m7_a, s.m7_b, s.m7_c, s.m7_d, s.m7_cx, s.m7_cy};
+    if (live_palette_from > v_counter - 1) live_palette_from = v_counter - 1;
+    line_palette[v_counter - 1] = ppu_derived.screen_colours;
     ppu_derived.current_line = v_counter;
 }
 

@@ -56,7 +56,6 @@ static void plot_sprite_tile(const uint8_t* pixels, uint32_t tile, uint32_t offs
     const RenderState& rs = render_state;
     ScreenPixel* target = rs.target;
     uint8_t* depth = rs.depth_buffer;
-    const uint16_t* colours = rs.palette_ptr;
     const uint32_t flag = rs.math_flag;
     const uint32_t pitch = rs.pixel_pitch;
     const uint8_t z = rs.sprite_depth;
@@ -68,7 +67,8 @@ static void plot_sprite_tile(const uint8_t* pixels, uint32_t tile, uint32_t offs
         uint64_t packed;
         std::memcpy(&packed, row, 8);
         if (packed == 0) continue; // a transparent row
-            // branch-free: random sprite data would mispredict on every pixel
+        const uint16_t* colours = rs.plot_palettes[n] + rs.palette_index;
+        // branch-free: random sprite data would mispredict on every pixel
 #pragma GCC unroll 8
         for (uint32_t x = first; x < end; ++x) {
             const uint8_t p = row[h_flip ? 7 - x : x];
@@ -94,7 +94,6 @@ template <bool h_flip>
 static void plot_sprite_rows8(const uint8_t* pixels, uint32_t tile, uint32_t offset,
                               uint32_t row_offset, uint32_t lines) {
     const RenderState& rs = render_state;
-    const uint16_t* colours = rs.palette_ptr;
     const uint32_t flag = rs.math_flag;
     const uint32_t pitch = rs.pixel_pitch;
     const Depth8 z = Depth8{} + rs.sprite_depth;
@@ -112,6 +111,7 @@ static void plot_sprite_rows8(const uint8_t* pixels, uint32_t tile, uint32_t off
         const Index8 on = Index8((p != 0) & (d < z));
         d = (z & on) | (d & ~on);
         std::memcpy(depth, &d, sizeof d);
+        const uint16_t* colours = rs.plot_palettes[n] + rs.palette_index;
         store_pixels8(target, blend_pixels8(row_colours<h_flip>(row, colours, flag),
                                             load_pixels8(target), zero_lanes(on)));
     }
@@ -225,6 +225,7 @@ static void draw_sprite(uint32_t s, uint8_t math_allowed, const LayerBands& band
                 e.v_flip ? t + 2 * uint32_t(size - k) - 16 : t + 2 * uint32_t(k);
             const uint32_t row_offset = 8 * uint32_t(line - top);
             const uint32_t line_offset = uint32_t(line) * rs.pixel_pitch;
+            rs.plot_palettes = line_palette + line;
             uint32_t tile = row_tile;
             for (int32_t cx = x; cx < x + size; cx += 8, tile += step) {
                 const int32_t from = cx < left ? left : cx;

@@ -48,6 +48,7 @@ void ppu_build_colour_tables() {
 }
 
 void ppu_apply_brightness() {
+    ppu_keep_pending_palette();
     const uint8_t* row = brightness_rows[ppu_state.brightness & 15];
     render_state.brightness_row = row;
     for (uint32_t n = 0; n < 256; ++n) {

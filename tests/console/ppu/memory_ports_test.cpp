@@ -300,7 +300,7 @@ TEST_F(MemoryPortsTest, TileCacheInvalidation) {
     ppu_select_tile(&cursor, 3 | 2 << 10);
     EXPECT_EQ(m_state4[3], TILE_CONVERTED);
     EXPECT_EQ(cursor.pixels[0], 4);
-    EXPECT_EQ(render_state.palette_ptr, ppu_derived.screen_colours + 32);
+    EXPECT_EQ(render_state.palette_index, 32u);
     // a converted tile is not converted again until written
     m_vram[0x70] = 0;
     ppu_select_tile(&cursor, 3);
@@ -324,7 +324,7 @@ TEST_F(MemoryPortsTest, SelectTileAddressesWrap) {
     m_vram[(0x4000 + 0x2000 + 0x100 * 32) & 0xFFFF] = 0x80;
     ppu_select_tile(&cursor, 0x100 | 7 << 10);
     EXPECT_EQ(cursor.address, (0x4000u + 0x2000 + 0x100 * 32) & 0xFFFF);
-    EXPECT_EQ(render_state.palette_ptr, ppu_derived.screen_colours + 128 + 7 * 16);
+    EXPECT_EQ(render_state.palette_index, 128u + 7 * 16);
 }
 
 } // namespace

@@ -80,18 +80,24 @@ TEST_F(RegistersTest, FlushBeforeChange) {
         EXPECT_EQ(flushed, c.flushes) << std::hex << c.address << " = " << int(c.value);
         EXPECT_EQ(shadow(c.address), c.value);
     }
-    // A palette byte or sprite byte flushes only when it changes.
+    // A palette byte never flushes: when it changes, the pending lines keep a copy of the colours
+    // they were latched with. A sprite byte flushes only when it changes.
     ppu_reset();
     ppu_start_frame();
     latch_to(5);
     write(0x2121, 0);
     write(0x2122, uint8_t(ppu_state.cgram[0]));
-    EXPECT_EQ(ppu_derived.pending_start_line, 0u);
+    EXPECT_EQ(line_palette[4], ppu_derived.screen_colours);
+    const uint16_t backdrop = ppu_derived.screen_colours[0];
     write(0x2122, 0x7F);
-    EXPECT_EQ(ppu_derived.pending_start_line, 5u);
+    EXPECT_EQ(ppu_derived.pending_start_line, 0u);
+    EXPECT_NE(line_palette[4], ppu_derived.screen_colours);
+    EXPECT_EQ(line_palette[0], line_palette[4]);
+    EXPECT_EQ(line_palette[4][0], backdrop);
     latch_to(8);
+    EXPECT_EQ(line_palette[7], ppu_derived.screen_colours);
     write(0x2104, 0);
-    EXPECT_EQ(ppu_derived.pending_start_line, 5u);
+    EXPECT_EQ(ppu_derived.pending_start_line, 0u);
     write(0x2104, 9);
     EXPECT_EQ(ppu_derived.pending_start_line, 8u);
 }

@@ -259,6 +259,77 @@ TEST_F(DeferredDrawingTest, LazyDrawingEqualsDrawingEveryLine) {
     }
 }
 
+// Palette writes between latches (as H-DMA makes them on every line) leave the latched lines
+// pending; each line is still drawn with the colours it was latched with, in every kind of
+// frame: the same picture as a flush after every line.
+class LinePaletteTest : public DeferredDrawingTest {
+protected:
+    std::vector<ScreenPixel> run_palette_frame(uint32_t scene_number, uint8_t mode, uint8_t setini,
+                                               bool flush_every_line) {
+        build_scene(scene_number);
+        write(0x2105, mode);
+        write(0x2133, setini);
+        write(0x211B, 0x80); // mode 7: A = D = 0.5, B = -0.25, C = 0.25
+        write(0x211B, 0x00);
+        write(0x211C, 0xC0);
+        write(0x211C, 0xFF);
+        write(0x211D, 0x40);
+        write(0x211D, 0x00);
+        write(0x211E, 0x80);
+        write(0x211E, 0x00);
+        std::mt19937 random(scene_number * 7 + mode);
+        ppu_start_frame();
+        for (uint32_t v = 1; v <= 224; ++v) {
+            write(0x2121, uint8_t(random()));
+            for (uint32_t k = 0; k < 8; ++k)
+                write(0x2122, uint8_t(random()));
+            if (v % 50 == 0) write(0x2121, 0), write(0x2122, uint8_t(random())); // the backdrop
+            ppu_latch_line(v);
+            if (flush_every_line) update_screen();
+        }
+        ppu_vblank();
+        return std::vector<ScreenPixel>(frame_buffer, frame_buffer + 448 * 512);
+    }
+};
+
+TEST_F(LinePaletteTest, PaletteWritesLeaveLinesPending) {
+    ppu_start_frame();
+    latch_to(100);
+    set_backdrop(0x7C00);
+    write(0x2121, 7);
+    write(0x2122, 0x12);
+    write(0x2122, 0x34);
+    EXPECT_EQ(ppu_derived.pending_start_line, 0u);
+    EXPECT_EQ(pixel(10, 0), 0xEEEE);
+    latch_to(224);
+    ppu_vblank();
+    EXPECT_EQ(pixel(10, 99), red());
+    EXPECT_EQ(pixel(10, 100), blue());
+}
+
+TEST_F(LinePaletteTest, EveryLineKeepsItsLatchedColours) {
+    const struct {
+        uint8_t mode, setini;
+    } frames[] = {{0x01, 0x00}, {0x03, 0x00}, {0x05, 0x00},
+                  {0x05, 0x01}, {0x07, 0x00}, {0x07, 0x40}};
+    for (const auto& f : frames) {
+        for (uint32_t scene_number = 1; scene_number <= 3; ++scene_number) {
+            const std::vector<ScreenPixel> lazy =
+                run_palette_frame(scene_number, f.mode, f.setini, false);
+            const std::vector<ScreenPixel> eager =
+                run_palette_frame(scene_number, f.mode, f.setini, true);
+            uint32_t first_difference = 0;
+            while (first_difference < lazy.size() &&
+                   lazy[first_difference] == eager[first_difference])
+                ++first_difference;
+            EXPECT_EQ(first_difference, lazy.size())
+                << "mode " << int(f.mode) << " setini " << int(f.setini) << " scene "
+                << scene_number << ": first difference at row " << first_difference / 512
+                << " column " << first_difference % 512;
+        }
+    }
+}
+
 // Mode 1 with one solid tile per background: BG1 red, BG2 green, BG3 blue.
 class LayerSceneTest : public RendererTest {
 protected:
