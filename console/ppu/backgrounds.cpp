@@ -25,9 +25,10 @@ static inline void plot_row8(ScreenPixel* dst, const uint8_t* row, const uint16_
 }
 
 template <bool h_flip>
-static void plot_rows(const uint8_t* pixels, bool v_flip, ScreenPixel* target, uint32_t pitch,
-                      const uint16_t* const* palettes, uint32_t index, uint32_t flag, uint32_t r,
-                      uint32_t lines) {
+[[gnu::always_inline]] static inline void plot_rows(const uint8_t* pixels, bool v_flip,
+                                                    ScreenPixel* target, uint32_t pitch,
+                                                    const uint16_t* const* palettes, uint32_t index,
+                                                    uint32_t flag, uint32_t r, uint32_t lines) {
     for (uint32_t n = 0; n < lines; ++n, ++r, target += pitch) {
         const uint8_t* row = pixels + ((v_flip ? 7 - (r & 7) : (r & 7)) << 3);
         uint64_t packed;
@@ -37,8 +38,9 @@ static void plot_rows(const uint8_t* pixels, bool v_flip, ScreenPixel* target, u
     }
 }
 
-static void plot_tile(const uint8_t* pixels, uint32_t tile, uint32_t offset, uint32_t row_offset,
-                      uint32_t lines) {
+[[gnu::always_inline]] static inline void plot_tile(const uint8_t* pixels, uint32_t tile,
+                                                    uint32_t offset, uint32_t row_offset,
+                                                    uint32_t lines) {
     const RenderState& rs = render_state;
     ScreenPixel* target = rs.target + offset;
     const bool v_flip = tile & 0x8000;
@@ -86,9 +88,15 @@ static void draw_large_pixel(const uint8_t* pixels, uint32_t tile, uint32_t offs
     }
 }
 
-void ppu_draw_tile_bg(uint32_t tile, uint32_t offset, uint32_t row_offset, uint32_t lines) {
+// The plain plotter, inlined into the drawers' loops when it is the one installed.
+[[gnu::always_inline]] static inline void draw_tile(uint32_t tile, uint32_t offset,
+                                                    uint32_t row_offset, uint32_t lines) {
     if (const uint8_t* pixels = fetch_tile(tile))
         plot_tile(pixels, tile, offset, row_offset, lines);
+}
+
+void ppu_draw_tile_bg(uint32_t tile, uint32_t offset, uint32_t row_offset, uint32_t lines) {
+    draw_tile(tile, offset, row_offset, lines);
 }
 
 void ppu_draw_clipped_tile_bg(uint32_t tile, uint32_t offset, uint32_t first, uint32_t count,
@@ -227,7 +235,7 @@ static void draw_span(const MapScreens& m, uint32_t tile_row, const TileHalves& 
             const uint32_t offset = line_offset + x - first;
             if (direct) {
                 if (first == 0 && count == 8)
-                    ppu_draw_tile_bg(tile, offset, row_offset, lines);
+                    draw_tile(tile, offset, row_offset, lines);
                 else
                     ppu_draw_clipped_tile_bg(tile, offset, first, count, row_offset, lines);
             } else if (first == 0 && count == 8) {
@@ -394,6 +402,9 @@ static uint8_t draw_bg_hires(uint32_t mode, uint32_t layer, uint32_t priority) {
     const uint32_t first_row = interlace ? 2 * rs.range_start : rs.range_start;
     const uint32_t last_row = interlace ? 2 * end + 1 : end;
     const TileHalves flat{0, 0};
+    // the usual plotters are called directly so they inline into the loop
+    const bool direct = rs.bg_tile_plotter == ppu_draw_tile_bg &&
+                        rs.bg_clipped_tile_plotter == ppu_draw_clipped_tile_bg;
     const uint16_t* const* palettes = line_palette;
     if (interlace) {
         for (uint32_t r = first_row; r <= last_row; ++r)
@@ -422,20 +433,29 @@ static uint8_t draw_bg_hires(uint32_t mode, uint32_t layer, uint32_t priority) {
             for (uint32_t x = left; x < right;) {
                 const uint32_t c = X >> 3;
                 const uint32_t entry = map_entry(m, tile_row, c >> 1);
+                if (entry_priority(entry) != priority) {
+                    // both halves of the 16-pixel tile belong to the other pass
+                    met = 1;
+                    uint32_t skip = 16 - (X & 15);
+                    if (skip > right - x) skip = right - x;
+                    x += skip;
+                    X = (X + skip) & 1023;
+                    continue;
+                }
                 const uint32_t first = X & 7;
                 uint32_t count = 8 - first;
                 if (count > right - x) count = right - x;
-                if (entry_priority(entry) == priority) {
-                    const uint32_t tile = wide_tile_word(entry, c, half);
-                    const uint32_t offset = r * 512 + x - first;
-                    rs.plot_palettes = palettes + r;
-                    if (count == 8)
-                        rs.bg_tile_plotter(tile, offset, (y & 7) * 8, rows);
-                    else
-                        rs.bg_clipped_tile_plotter(tile, offset, first, count, (y & 7) * 8, rows);
-                } else {
-                    met = 1;
-                }
+                const uint32_t tile = wide_tile_word(entry, c, half);
+                const uint32_t offset = r * 512 + x - first;
+                rs.plot_palettes = palettes + r;
+                if (direct && count == 8)
+                    draw_tile(tile, offset, (y & 7) * 8, rows);
+                else if (direct)
+                    ppu_draw_clipped_tile_bg(tile, offset, first, count, (y & 7) * 8, rows);
+                else if (count == 8)
+                    rs.bg_tile_plotter(tile, offset, (y & 7) * 8, rows);
+                else
+                    rs.bg_clipped_tile_plotter(tile, offset, first, count, (y & 7) * 8, rows);
                 x += count;
                 X = (X + count) & 1023;
             }

@@ -1,6 +1,6 @@
-; Workload: interlaced mode 5 (512 x 448) with BG1 (4 bpp) and BG2 (2 bpp) on the main screen;
-; H-DMA sets the horizontal scroll of both on every line (a wave), the NMI moves them down a
-; line every frame and the main loop is a JMP to itself.
+; Workload: interlaced mode 5 (512 x 448) with BG1 (4 bpp) on the main screen; H-DMA sets the
+; horizontal scroll of BG1 and of BG2 (not shown) on every line (a wave), the NMI moves both down
+; a line every frame and the main loop is a JMP to itself.
 .include "common/console.inc"
 .include "picture/picture.inc"
 .include "workload/workload.inc"
@@ -17,7 +17,7 @@ reset:
     FILL_MAP $0400, 0, $2000
     FILL_MAP $0800, 5, $0000
     FILL_PALETTE
-    REG8 TM, $03
+    REG8 TM, $01
     REG8 DMAP0, $02
     REG8 BBAD0, <BG1HOFS
     REG8 A1B0, ^wave_bg1
