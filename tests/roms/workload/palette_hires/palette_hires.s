@@ -32,25 +32,7 @@ idle:
     wai
     bra idle
 
-nmi:
-    rep #$30
-    .a16
-    .i16
-    pha
-    inc FRAME_COUNT
-    lda FRAME_COUNT
-    sep #$20
-    .a8
-    sta BG2HOFS
-    stz BG2HOFS
-    lsr a
-    sta BG1VOFS
-    stz BG1VOFS
-    lda RDNMI
-    rep #$20
-    .a16
-    pla
-    rti
+NMI_SCROLL BG2HOFS, BG1VOFS
 
 TILES4_DATA
 PALETTE_DATA

@@ -29,25 +29,7 @@ idle:
     wai
     bra idle
 
-nmi:
-    rep #$30
-    .a16
-    .i16
-    pha
-    inc FRAME_COUNT
-    lda FRAME_COUNT
-    sep #$20
-    .a8
-    sta BG1HOFS
-    stz BG1HOFS
-    lsr a
-    sta BG2VOFS
-    stz BG2VOFS
-    lda RDNMI
-    rep #$20
-    .a16
-    pla
-    rti
+NMI_SCROLL BG1HOFS, BG2VOFS
 
 TILES4_DATA
 PALETTE_DATA
