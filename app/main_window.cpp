@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 
 #include "app/app.h"
 #include "gfx/gfx.h"
@@ -74,8 +75,14 @@ int CreateMainWindow(bool firstStart) {
     options.width = g_settings.clientWidth;
     options.height = g_settings.clientHeight;
     g_mainWindow = Window::Create(options);
+    if (!g_mainWindow && Window::NoDisplay()) {
+        // Nothing can be shown, not even a message box.
+        std::fprintf(stderr, "cannot open a display: %s\n", Window::FailureReason().c_str());
+        return -1;
+    }
     if (!g_mainWindow) {
         // No window or no GL 3.3 context: the one error the user is shown.
+        DebugLog("%s", Window::FailureReason().c_str());
         Window::ShowMessage("Ostrevane", GetString(1).c_str());
         return -1;
     }

@@ -44,6 +44,15 @@ int AppInit() {
         g_settings.fullScreen = 1;
     }
     SetLanguage(g_settings.language);
+    const std::string problem = ArchiveProblem();
+    if (!problem.empty()) {
+        // Nothing could be shown from this data: say why and stop.
+        DebugLog("%s", problem.c_str());
+        const std::string text =
+            FormatString(GetString(kTextDataUnusable).c_str(), problem.c_str());
+        Window::ShowMessage("Ostrevane", text.c_str());
+        return -1;
+    }
     g_frontendStarted = true;
 
     // Main window and renderer.

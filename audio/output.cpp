@@ -14,6 +14,8 @@ std::unique_ptr<AudioEngine> s_engine;
 // The two blocks in flight; they outlive every engine.
 alignas(16) uint8_t s_blocks[2][kAudioBlockSamples * sizeof(float)];
 uint32_t s_retryWait = 0;
+// The failure of this outage has been logged: the retries stay quiet until sound runs again.
+bool s_failureLogged = false;
 
 uint32_t BytesPerSample(uint32_t format) {
     return format == Float32 ? 4 : 2;
@@ -84,8 +86,15 @@ bool AudioTryStartOutput() {
         if (AudioOutputStart(f) == kAudioOk) {
             g_audioAvailable = true;
             g_audioOutputError = 0;
+            s_failureLogged = false;
             return true;
         }
+    }
+    if (!s_failureLogged) {
+        const std::string reason = AudioDeviceError();
+        DebugLog("No sound device (%s): the program runs without sound and keeps trying.",
+                 reason.empty() ? "no reason given" : reason.c_str());
+        s_failureLogged = true;
     }
     s_retryWait = g_audioRetryPasses;
     return false;
@@ -104,6 +113,7 @@ void AudioStopOutput() {
     g_audioAvailable = false;
     g_audioOutputError = 0;
     s_retryWait = 0;
+    s_failureLogged = false;
 }
 
 void AudioShutdown() {

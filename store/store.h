@@ -41,10 +41,15 @@ int InitArchive();
 int BuildArchiveIndex(const uint8_t* first, size_t firstSize, const uint8_t* second,
                       size_t secondSize);
 
-// Fills `out` with the entries of one blob: 0, or -1 (and `out` empty) when a hash does not
-// match or any length, name or offset does not fit in the blob.
-[[nodiscard]] int ParseArchive(const uint8_t* blob, size_t blobSize,
-                               std::vector<ArchiveEntry>& out);
+// Fills `out` with the entries of one blob: 0, or -1 (and `out` empty, the reason in `reason`
+// when given) when a hash does not match or any length, name or offset does not fit in the
+// blob.
+[[nodiscard]] int ParseArchive(const uint8_t* blob, size_t blobSize, std::vector<ArchiveEntry>& out,
+                               std::string* reason = nullptr);
+
+// Why the program cannot start from the archive indexed last (a blob refused, or an entry that
+// start-up needs missing); empty when it can.
+std::string ArchiveProblem();
 
 // The index entry with exactly this name, or null.
 const ArchiveEntry* FindArchiveEntry(const std::string& name);
@@ -235,7 +240,9 @@ int GetModuleDirectory(std::string& folder);
 // ---------------------------------------------------------------------------------------------
 // Localized texts
 
-constexpr uint32_t kStringCount = 213;
+constexpr uint32_t kStringCount = 214;
+// Keys of the program's own texts past the specified ones.
+constexpr uint32_t kTextDataUnusable = 213; // one %s: the reason
 constexpr uint32_t kLanguageCount = 5;
 constexpr uint32_t kCurrentLanguage = ~0u;
 

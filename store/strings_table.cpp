@@ -4,7 +4,7 @@
 // clang-format off
 const char* const LocalizedStrings[kStringCount][kLanguageCount] = {
 /*   0 */ {"", "", "", "", ""},
-/*   1 */ {"DirectX initialization error.", "Erreur d'initialisation de DirectX.", "Errore di inizializzazione di DirectX.", "Fehler bei der Initialisierung von DirectX.", "Error de inicialización de DirectX."},
+/*   1 */ {"OpenGL 3.3 initialization error.", "Erreur d'initialisation d'OpenGL 3.3.", "Errore di inizializzazione di OpenGL 3.3.", "Fehler bei der Initialisierung von OpenGL 3.3.", "Error de inicialización de OpenGL 3.3."},
 /*   2 */ {"Quit", "Quitter", "Esci", "Beenden", "Salir"},
 /*   3 */ {"PRESS ANY BUTTON", "APPUYEZ SUR UNE TOUCHE", "PREMI QUALSIASI PULSANTE", "DRÜCKE EINE BELIEBIGE TASTE", "PULSA CUALQUIER BOTÓN"},
 /*   4 */ {"PRESS ANY BUTTON", "APPUYEZ SUR UNE TOUCHE", "PREMI QUALSIASI TASTO", "DRÜCKE EINE BELIEBIGE TASTE", "PULSA CUALQUIER TECLA"},
@@ -220,5 +220,6 @@ const char* const LocalizedStrings[kStringCount][kLanguageCount] = {
 /* 210 */ {"No", "Non", "No", "Nein", "No"},
 /* 211 */ {"Due to a network error, the leaderboards could not be read ", "En raison d'une erreur réseau, les classements n'ont pas pu être lus ", "A causa di un errore di rete, non è stato possibile leggere le classifiche ", "Wegen eines Netzwerkfehlers konnten die Bestenlisten nicht gelesen werden ", "Debido a un error de red, no se han podido leer las clasificaciones "},
 /* 212 */ {"Press A to continue", "Appuyez sur A pour continuer", "Premi A per continuare", "Drücke A, um fortzufahren", "Pulsa A para continuar"},
+/* 213 */ {"The game data cannot be used: %s", "Les données du jeu sont inutilisables : %s", "I dati del gioco non sono utilizzabili: %s", "Die Spieldaten sind nicht verwendbar: %s", "Los datos del juego no se pueden usar: %s"},
 };
 // clang-format on

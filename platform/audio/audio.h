@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // Results, as the Windows audio engine reports them.
 constexpr int32_t kAudioOk = 0;
@@ -54,6 +55,8 @@ public:
 
 // A new engine, or null with the failure in `result`.
 std::unique_ptr<AudioEngine> CreateAudioEngine(int32_t& result);
+// Why the device last failed to open (the system's words); empty before any failure.
+std::string AudioDeviceError();
 
 // ---- fake engine for tests ----
 

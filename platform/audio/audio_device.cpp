@@ -1,7 +1,9 @@
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/audio/audio.h"
 #include "platform/platform.h"
@@ -10,6 +12,25 @@ std::unique_ptr<AudioEngine> CreateFakeAudioEngine(int32_t& result);
 bool FakeAudioEngineSelected();
 
 namespace {
+
+std::string s_lastError;
+
+// The sound library under SDL's ALSA driver prints every failed open to standard error; the
+// reason reaches the program through SDL's error instead.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+    static bool s_done = false;
+    if (s_done) return;
+    s_done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (alsa == nullptr) return; // SDL cannot use ALSA then either
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(SilentAlsaError);
+    // The library stays loaded, as SDL keeps it.
+}
 
 struct QueuedBuffer {
     const uint8_t* data = nullptr;
@@ -55,7 +76,7 @@ public:
         // No changes allowed: SDL converts, and every callback asks for exactly 1024 frames.
         m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (m_device == 0) {
-            DebugLog("Audio device: %s", SDL_GetError());
+            s_lastError = SDL_GetError();
             return kAudioErrorFail;
         }
         return kAudioOk;
@@ -123,11 +144,17 @@ private:
 
 std::unique_ptr<AudioEngine> CreateAudioEngine(int32_t& result) {
     if (FakeAudioEngineSelected()) return CreateFakeAudioEngine(result);
+    SilenceAlsa();
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        DebugLog("Audio: %s", SDL_GetError());
+        s_lastError = SDL_GetError();
         result = kAudioErrorFail;
         return nullptr;
     }
     result = kAudioOk;
     return std::make_unique<SdlAudioEngine>();
+}
+
+std::string AudioDeviceError() {
+    if (FakeAudioEngineSelected()) return "the fake engine refused the format";
+    return s_lastError;
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "platform/platform.h"
@@ -14,9 +15,55 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
+namespace {
+
+std::string s_failure;
+bool s_noDisplay = false;
+
+// SDL's drivers that show nothing: without a display SDL falls back to them.
+bool ShowsNothing(const char* driver) {
+    return SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
+           SDL_strcasecmp(driver, "evdev") == 0;
+}
+
+// Video on a display: the driver SDL_VIDEODRIVER names, else the first of SDL's drivers that
+// reaches one. False with the reason when none does.
+bool InitVideo(std::string& reason) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    if (chosen != nullptr && chosen[0] != '\0') {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        reason = SDL_GetError();
+        return false;
+    }
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (driver == nullptr || ShowsNothing(driver)) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (!up) reason += std::string(reason.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (up) return true;
+    }
+    if (reason.empty()) reason = "no video driver";
+    return false;
+}
+
+} // namespace
+
+const std::string& Window::FailureReason() {
+    return s_failure;
+}
+
+bool Window::NoDisplay() {
+    return s_noDisplay;
+}
+
 std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        DebugLog("Video is not available: %s", SDL_GetError());
+    s_failure.clear();
+    s_noDisplay = false;
+    if (!InitVideo(s_failure)) {
+        s_noDisplay = true;
         return nullptr;
     }
     std::unique_ptr<Window> w(new Window());
@@ -40,12 +87,12 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
         SDL_CreateWindow(options.title != nullptr ? options.title : "", SDL_WINDOWPOS_UNDEFINED,
                          SDL_WINDOWPOS_UNDEFINED, width, height, flags);
     if (w->m_window == nullptr) {
-        DebugLog("The window cannot be created: %s", SDL_GetError());
+        s_failure = std::string("the window cannot be created: ") + SDL_GetError();
         return nullptr;
     }
     w->m_context = SDL_GL_CreateContext(w->m_window);
     if (w->m_context == nullptr) {
-        DebugLog("No OpenGL 3.3 core context: %s", SDL_GetError());
+        s_failure = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
         return nullptr;
     }
     w->m_swapIntervalSet = SDL_GL_SetSwapInterval(1) == 0;

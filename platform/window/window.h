@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct SDL_Window;
 
@@ -17,9 +18,13 @@ struct WindowOptions {
 
 class Window final {
 public:
-    // A hidden window until Show; null when the video system, the window or a GL 3.3 core
-    // context cannot be created (the reason goes to the debug log).
+    // A hidden window until Show; null when no display can be reached (NoDisplay), or the
+    // window or a GL 3.3 core context cannot be created; FailureReason then says why.
     static std::unique_ptr<Window> Create(const WindowOptions& options);
+    static const std::string& FailureReason();
+    // The last Create found no display to show a window on (SDL's drivers that show nothing
+    // are not used unless SDL_VIDEODRIVER names them).
+    static bool NoDisplay();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

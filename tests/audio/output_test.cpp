@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -161,4 +162,54 @@ TEST(AudioDevice, DummyDriverCallsBackWithWholeBlocks) {
     EXPECT_EQ(g_consoleCalls.load(), after);
     AudioSetVideoStream(nullptr);
     AudioRelease();
+}
+
+namespace {
+
+size_t Lines(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+} // namespace
+
+TEST_F(OutputTest, AnOutageIsLoggedOnceAndAgainOnlyAfterSoundRan) {
+    FakeAudio().failTagMask = (1u << kWaveFormatPcm) | (1u << kWaveFormatFloat);
+    testing::internal::CaptureStderr();
+    for (int pass = 0; pass < 40; ++pass)
+        AudioTryStartOutput();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Lines(log), 1u) << log;
+    EXPECT_NE(log.find("runs without sound"), std::string::npos) << log;
+    EXPECT_GE(FakeAudio().enginesCreated, 10u) << "it keeps trying";
+    // Sound comes, goes, and the next outage is told once more.
+    FakeAudio().failTagMask = 0;
+    while (!AudioTryStartOutput()) {
+    }
+    AudioStopOutput();
+    FakeAudio().failTagMask = (1u << kWaveFormatPcm) | (1u << kWaveFormatFloat);
+    testing::internal::CaptureStderr();
+    for (int pass = 0; pass < 40; ++pass)
+        AudioTryStartOutput();
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Lines(log), 1u) << log;
+}
+
+// A minute of frame passes (the retry's pace) with no device the sound library can open: one
+// line says so, and the library's own complaints stay off the terminal.
+TEST(AudioDevice, AMinuteWithoutASoundDeviceLogsOneLine) {
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "hw:77", 1);
+    UseFakeAudioEngine(false);
+    AudioRelease();
+    AudioStopOutput();
+    testing::internal::CaptureStderr();
+    bool started = false;
+    for (int pass = 0; pass < 60 * 60 && !started; ++pass)
+        started = AudioTryStartOutput();
+    const std::string log = testing::internal::GetCapturedStderr();
+    AudioStopOutput();
+    ASSERT_FALSE(started) << "a sound device hw:77 exists here";
+    EXPECT_LE(Lines(log), 3u) << log;
+    EXPECT_NE(log.find("No sound device ("), std::string::npos) << log;
+    EXPECT_EQ(log.find("ALSA lib"), std::string::npos) << log;
 }

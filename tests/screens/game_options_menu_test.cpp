@@ -130,7 +130,6 @@ TEST_F(GameOptionsMenuTest, Player2JoinsWithItsDirectionsFacesAndSelectOrAnother
 }
 
 TEST_F(GameOptionsMenuTest, WithOneInputDevicePlayer2CannotStay) {
-    auto* options = static_cast<GameOptionsMenu*>(GetMenu(kGameOptionsMenu));
     ResetInputDevices();
     RegisterInputDevice(NextDeviceId(), kKeySetNumber1);
     Reach(kGameOptionsMenu, kGameSelectMenu);
@@ -201,7 +200,6 @@ TEST_F(GameOptionsMenuTest, FocusMovesBetweenPlayAndPasswordAndEachLeadsOn) {
 }
 
 TEST_F(GameOptionsMenuTest, ClicksPickHeroesJoinPlayer2FocusAndConfirmOrLeave) {
-    auto* options = static_cast<GameOptionsMenu*>(GetMenu(kGameOptionsMenu));
     Reach(kGameOptionsMenu, kGameSelectMenu);
     const Rect choice = LaidOut(kChoice).rect;
     ClickAt({choice.x + 4.0f, choice.y + choice.height / 2}); // the left arrow

@@ -47,7 +47,8 @@ TEST_F(Strings, EveryTextIsPresentValidAndPlaceholdersOnlyWhereExpected) {
             const char* text = LocalizedStrings[key][lang];
             ASSERT_NE(text, nullptr) << key << "/" << lang;
             EXPECT_TRUE(IsValidUtf8(text)) << key << "/" << lang;
-            EXPECT_EQ(CountPlaceholders(text), key == 207 ? 2 : 0) << key << "/" << lang;
+            const int expected = key == 207 ? 2 : key == kTextDataUnusable ? 1 : 0;
+            EXPECT_EQ(CountPlaceholders(text), expected) << key << "/" << lang;
             EXPECT_EQ(*text == '\0', key == 0) << key << "/" << lang;
         }
     }
@@ -59,7 +60,7 @@ TEST_F(Strings, TellingRows) {
         const char* texts[5];
     };
     const Row rows[] = {
-        {1, {"DirectX initialization error.", nullptr, nullptr, nullptr, nullptr}},
+        {1, {"OpenGL 3.3 initialization error.", nullptr, nullptr, nullptr, nullptr}},
         {2, {"Quit", nullptr, nullptr, "Beenden", nullptr}},
         {3,
          {"PRESS ANY BUTTON", "APPUYEZ SUR UNE TOUCHE", "PREMI QUALSIASI PULSANTE",
@@ -87,14 +88,18 @@ TEST_F(Strings, TellingRows) {
     const char* own[] = {"English", "Français", "Italiano", "Deutsch", "Español"};
     for (uint32_t i = 0; i < kLanguageCount; ++i)
         EXPECT_EQ(GetString(195 + i, i), own[i]);
-    // The rights line reads the same everywhere.
+    // The rights line reads the same everywhere; the renderer's error names what is missing here.
     for (uint32_t lang = 1; lang < kLanguageCount; ++lang) {
         EXPECT_EQ(GetString(6, lang), GetString(6, 0));
+    }
+    for (uint32_t lang = 0; lang < kLanguageCount; ++lang) {
+        EXPECT_NE(GetString(1, lang).find("OpenGL 3.3"), std::string::npos) << lang;
+        EXPECT_EQ(GetString(1, lang).find("DirectX"), std::string::npos) << lang;
     }
 }
 
 TEST_F(Strings, UnknownKeysGiveTheEmptyText) {
-    EXPECT_EQ(GetString(213, 0), "");
+    EXPECT_EQ(GetString(kStringCount, 0), "");
     EXPECT_EQ(GetString(~0u, ~0u), "");
     EXPECT_EQ(GetString(0, 3), "");
 }

@@ -108,6 +108,8 @@ public:
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
     }
+    // The folder itself; empty when it could not be made.
+    const std::string& Path() const { return m_dir; }
 
 private:
     std::string m_dir;

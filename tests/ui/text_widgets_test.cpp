@@ -30,7 +30,7 @@ TEST_F(TextWidgets, KeyedTextFollowsTheLanguageAndALiteralDoesNot) {
     EXPECT_EQ(literal.String(), "Harrowmoor");
     EXPECT_EQ(literal.Key(), kNoText);
     // Key 0 shows nothing; a key outside the table too.
-    for (uint32_t key : {0u, 213u}) {
+    for (uint32_t key : {0u, kStringCount}) {
         Text empty(32, key);
         EXPECT_TRUE(Glyphs(empty, At({0, 0, 400, 80})).empty()) << key;
     }
