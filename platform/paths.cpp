@@ -23,7 +23,8 @@ bool GetLocalDataFolder(std::string& folder) {
         return true;
     }
     std::string home;
-    if (const char* env_home = NonEmptyEnv("HOME"); env_home != nullptr) {
+    // A relative HOME would put the folder under whatever the working directory is.
+    if (const char* env_home = NonEmptyEnv("HOME"); env_home != nullptr && env_home[0] == '/') {
         home = env_home;
     } else {
         std::vector<char> buffer(16384);

@@ -19,7 +19,8 @@ struct PlatformBlob {
 PlatformBlob GetBlob(int id);
 
 // The user's local data folder without a trailing '/': $XDG_DATA_HOME when it is absolute,
-// else $HOME/.local/share, else the home folder from the user database. False when none.
+// else $HOME/.local/share when $HOME is absolute, else the home folder from the user database.
+// False when none.
 bool GetLocalDataFolder(std::string& folder);
 
 // The full path of the running executable. False when it cannot be read.

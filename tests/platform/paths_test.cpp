@@ -25,6 +25,11 @@ TEST(LocalDataFolder, XdgThenHomeThenUserDatabase) {
         {{{"XDG_DATA_HOME", unset}, {"HOME", "/"}}, "/.local/share"},
         {{{"XDG_DATA_HOME", unset}, {"HOME", unset}},
          (databaseHome == "/" ? "" : databaseHome) + "/.local/share"},
+        // A relative HOME is ignored like a relative XDG_DATA_HOME.
+        {{{"XDG_DATA_HOME", unset}, {"HOME", "h"}},
+         (databaseHome == "/" ? "" : databaseHome) + "/.local/share"},
+        {{{"XDG_DATA_HOME", "data"}, {"HOME", "./h/"}},
+         (databaseHome == "/" ? "" : databaseHome) + "/.local/share"},
     };
     for (const Case& c : cases) {
         EnvScope scope(c.env);
