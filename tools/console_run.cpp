@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -348,6 +349,19 @@ bool write_file(const std::string& path, const void* data, size_t size) {
     return std::fclose(f) == 0 && ok;
 }
 
+// The PNG is made in memory, so that its write is checked like the other outputs.
+bool write_png(const std::string& path, const std::vector<uint8_t>& rgb, uint32_t width,
+               uint32_t height) {
+    int length = 0;
+    unsigned char* png =
+        stbi_write_png_to_mem(rgb.data(), static_cast<int>(width * 3), static_cast<int>(width),
+                              static_cast<int>(height), 3, &length);
+    if (!png) return false;
+    const bool ok = write_file(path, png, static_cast<size_t>(length));
+    STBIW_FREE(png);
+    return ok;
+}
+
 // Red bits 11-15, green 6-10, blue 0-4, each widened to 8 bits.
 std::vector<uint8_t> frame_rgb() {
     std::vector<uint8_t> rgb(captured.pixels.size() * 3);
@@ -366,10 +380,8 @@ void put_le(std::vector<uint8_t>& out, uint32_t value, int bytes) {
         out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-bool write_wav(const std::string& path, const std::vector<int16_t>& samples) {
-    const uint32_t data_bytes = static_cast<uint32_t>(samples.size() * sizeof(int16_t));
+std::vector<uint8_t> wav_header(uint32_t data_bytes) {
     std::vector<uint8_t> out;
-    out.reserve(44 + data_bytes);
     out.insert(out.end(), {'R', 'I', 'F', 'F'});
     put_le(out, 36 + data_bytes, 4);
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
@@ -382,19 +394,54 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples) {
     put_le(out, 16, 2);
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     put_le(out, data_bytes, 4);
-    for (int16_t s : samples)
-        put_le(out, static_cast<uint16_t>(s), 2);
-    return write_file(path, out.data(), out.size());
+    return out;
 }
 
+// The WAV file, written as the sound is handed out so that a long run needs no more memory than
+// a short one. The header states the length the run asks for and is written again at the end
+// when the run stopped early.
+struct WavOut {
+    std::FILE* file = nullptr;
+    bool failed = false;
+    uint32_t header_bytes = 0; // the data length the header states
+    uint32_t data_bytes = 0;   // written so far
+
+    bool open(const std::string& path, uint32_t expected_bytes) {
+        file = std::fopen(path.c_str(), "wb");
+        header_bytes = expected_bytes;
+        const std::vector<uint8_t> header = wav_header(header_bytes);
+        failed = !file || std::fwrite(header.data(), 1, header.size(), file) != header.size();
+        return !failed;
+    }
+
+    void write(const int16_t* samples, size_t count) {
+        static_assert(std::endian::native == std::endian::little, "WAV samples are little-endian");
+        if (failed) return;
+        failed = std::fwrite(samples, sizeof(int16_t), count, file) != count;
+        data_bytes += static_cast<uint32_t>(count * sizeof(int16_t));
+    }
+
+    // False when any part of the file could not be written.
+    bool close() {
+        if (!file) return false;
+        if (!failed && data_bytes != header_bytes) {
+            const std::vector<uint8_t> header = wav_header(data_bytes);
+            failed = std::fseek(file, 0, SEEK_SET) != 0 ||
+                     std::fwrite(header.data(), 1, header.size(), file) != header.size();
+        }
+        failed = std::fclose(file) != 0 || failed;
+        file = nullptr;
+        return !failed;
+    }
+};
+
 struct SoundOut {
-    bool keep = false;
+    WavOut* wav = nullptr;                 // null when no WAV is written
     uint64_t hash = 0xCBF29CE484222325ull; // FNV-1a, a 64-bit word of samples a step
     int16_t tail[4] = {};                  // samples handed out but not hashed yet
     size_t tail_count = 0;
     uint64_t frames_out = 0;
     std::vector<int16_t> pending; // rendered, not yet due
-    std::vector<int16_t> kept;    // everything due, for the WAV
 
     static uint64_t mix_word(uint64_t into, const int16_t* four) {
         uint64_t word;
@@ -433,7 +480,7 @@ struct SoundOut {
         }
         const size_t samples = static_cast<size_t>(due - frames_out) * 2;
         hash_samples(pending.data(), samples);
-        if (keep) kept.insert(kept.end(), pending.begin(), pending.begin() + samples);
+        if (wav) wav->write(pending.data(), samples);
         pending.erase(pending.begin(), pending.begin() + samples);
         frames_out = due;
     }
@@ -490,9 +537,14 @@ int main(int argc, char** argv) {
         return EXIT_BAD_ARGUMENTS;
     }
     // Sound is rendered in whole blocks as emulated time asks for it; the frames that are due
-    // are hashed (and kept for the WAV) as they come, the rest waits in `pending`.
+    // are hashed (and written to the WAV) as they come, the rest waits in `pending`.
     SoundOut sound;
-    sound.keep = !options.wav_path.empty();
+    WavOut wav;
+    if (!options.wav_path.empty()) {
+        sound.wav = &wav;
+        wav.open(options.wav_path,
+                 static_cast<uint32_t>(uint64_t{options.frames} * SOUND_RATE / fps * 4));
+    }
 
     joypad_words[0] = joypad_words[1] = 0;
     size_t next_change = 0;
@@ -526,15 +578,12 @@ int main(int argc, char** argv) {
         status = EXIT_OUTPUT_FAILED;
     }
     if (!options.png_path.empty()) {
-        const std::vector<uint8_t> rgb = frame_rgb();
-        if (!stbi_write_png(options.png_path.c_str(), static_cast<int>(captured.width),
-                            static_cast<int>(captured.height), 3, rgb.data(),
-                            static_cast<int>(captured.width * 3))) {
+        if (!write_png(options.png_path, frame_rgb(), captured.width, captured.height)) {
             DebugLog("console-run: cannot write %s", options.png_path.c_str());
             status = EXIT_OUTPUT_FAILED;
         }
     }
-    if (!options.wav_path.empty() && !write_wav(options.wav_path, sound.kept)) {
+    if (!options.wav_path.empty() && !wav.close()) {
         DebugLog("console-run: cannot write %s", options.wav_path.c_str());
         status = EXIT_OUTPUT_FAILED;
     }

@@ -216,6 +216,7 @@ int load_rom(const char* path, const uint8_t* image, size_t size) {
         if (read < 0) return -1;
         count = static_cast<size_t>(read);
     }
+    const size_t given = count;
     // Scoring reads fixed offsets whatever the size: never stale bytes of an earlier image.
     std::memset(m.rom + count, 0, ROM_BUFFER_SIZE - count);
 
@@ -239,7 +240,7 @@ int load_rom(const char* path, const uint8_t* image, size_t size) {
     std::memset(m.rom + m.rom_size, 0, ROM_BUFFER_SIZE - m.rom_size);
     if (m.rom_size == 0) {
         // Nothing to map: refuse rather than build maps over an empty image.
-        DebugLog("load_rom: an image of %zu bytes is too small (8192 bytes at least)", count);
+        DebugLog("load_rom: an image of %zu bytes is too small (8192 bytes at least)", given);
         return -1;
     }
     m.hirom = l < h ? 1 : 0;

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
@@ -17,7 +19,11 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
+// The PNG reader's header check reads a field its own flow always sets first.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <stb/stb_image.h>
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -43,6 +49,25 @@ Result run(const std::string& args, bool with_errors = false) {
         result.out += buffer;
     const int raw = pclose(pipe);
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return result;
+}
+
+// Runs the runner itself (no shell or timeout in between) and reports its peak memory in KiB.
+Result run_measured(const std::string& args, long& peak_kib) {
+    Result result;
+    peak_kib = -1;
+    const pid_t child = fork();
+    if (child < 0) return result;
+    if (child == 0) {
+        const std::string command = "exec " + runner + " " + args + " 2>/dev/null";
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int raw = 0;
+    rusage usage{};
+    if (wait4(child, &raw, 0, &usage) != child) return result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    peak_kib = usage.ru_maxrss;
     return result;
 }
 
@@ -129,6 +154,9 @@ TEST(ConsoleRun, ImagesThatAreNotWholeRegularFilesAreRefusedWithTheReason) {
         {work, "is not a regular file"},
         {large, "is larger than the largest image"},
         {write_file("short.sfc", std::string(0x1FFF, '\xEA')), "is too small"},
+        // A copier header and nothing after it: the size given is the one reported.
+        {write_file("header_only.sfc", std::string(512, '\0')),
+         "an image of 512 bytes is too small"},
     };
     for (const Case& c : cases) {
         const Result r = run("--frames 1 " + c.image, true);
@@ -234,7 +262,11 @@ TEST(ConsoleRun, UntilRamStopsAtTheFirstMatchingFrame) {
     // stereo frames of 4 bytes.
     const std::string wav = work + "/until.wav";
     EXPECT_EQ(run("--until-ram 7E1F00=600D --frames 50 --wav " + wav + " " + smoke).status, 0);
-    EXPECT_EQ(read_file(wav).size(), 44u + 800u * 4u);
+    const std::vector<uint8_t> sound = read_file(wav);
+    ASSERT_EQ(sound.size(), 44u + 800u * 4u);
+    // The header states the length written, not the frame limit's.
+    EXPECT_EQ(le32(sound, 40), 800u * 4u);
+    EXPECT_EQ(le32(sound, 4), sound.size() - 8);
     // a byte comparison, then a value that never appears within the limit
     EXPECT_EQ(run("--until-ram 1F01=60 " + smoke).status, 0);
     EXPECT_EQ(run("--until-ram 1F00=1234 --frames 5 " + smoke).status, 1);
@@ -264,6 +296,27 @@ TEST(ConsoleRun, OutputFiles) {
     EXPECT_EQ(memory[0x1F00] | memory[0x1F01] << 8, 0x600D);
 
     EXPECT_EQ(run("--frames 1 --ram /nonexistent/dir/ram.bin " + smoke).status, 4);
+}
+
+// Every output whose write fails exits with 4, a full disk included.
+TEST(ConsoleRun, OutputsThatCannotBeWrittenExitWithFour) {
+    for (const char* option : {"--png", "--wav", "--ram"}) {
+        for (const char* path : {"/dev/full", "/nonexistent/dir/out"}) {
+            const Result r =
+                run("--frames 2 " + std::string(option) + " " + path + " " + smoke, true);
+            EXPECT_EQ(r.status, 4) << option << " " << path;
+            EXPECT_NE(r.out.find("cannot write"), std::string::npos) << option << ": " << r.out;
+        }
+    }
+}
+
+// The sound goes to the WAV as it is made: a long run needs no more memory than a short one.
+TEST(ConsoleRun, ALongWavIsWrittenAsTheSoundIsMade) {
+    long short_peak = 0, long_peak = 0;
+    ASSERT_EQ(run_measured("--frames 100 --wav /dev/null " + smoke, short_peak).status, 0);
+    // 20000 frames are 64 MB of sound, which a run that kept it all would hold twice.
+    ASSERT_EQ(run_measured("--frames 20000 --wav /dev/null " + smoke, long_peak).status, 0);
+    EXPECT_LT(long_peak - short_peak, 16 * 1024) << short_peak << " KiB, then " << long_peak;
 }
 
 TEST(ConsoleRun, SoundLengthFollowsTheFrameRate) {
