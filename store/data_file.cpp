@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "store/store.h"
+#include "store/user_file.h"
 
 static std::string FormatName(const char* format, const char* argument) {
     if (format == nullptr) return {};
@@ -25,11 +26,17 @@ static bool IsResolvedFolder(const std::string& folder) {
     return !folder.empty() && folder.back() == '/';
 }
 
-// Reads a regular file whole, followed by one NUL byte; false leaves the outputs untouched.
-static bool ReadWholeFile(const std::string& path, uint8_t** data, uint64_t* size) {
+// Reads a regular file whole, followed by one NUL byte; false leaves the outputs untouched. A
+// file larger than `limit` is not read (`tooLarge` set).
+static bool ReadWholeFile(const std::string& path, uint64_t limit, uint8_t** data, uint64_t* size,
+                          bool* tooLarge) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     const uint64_t expected = static_cast<uint64_t>(info.st_size);
+    if (expected > limit) {
+        *tooLarge = true;
+        return false;
+    }
     if (expected >= SIZE_MAX) return false;
     FILE* file = OpenFile(path, 0);
     if (file == nullptr) return false;
@@ -55,7 +62,8 @@ static bool ReadWholeFile(const std::string& path, uint8_t** data, uint64_t* siz
     return true;
 }
 
-DataFile::DataFile(const char* format, const char* argument, uint8_t fileFlags)
+DataFile::DataFile(const char* format, const char* argument, uint8_t fileFlags,
+                   uint64_t diskSizeLimit)
     : flags(fileFlags), argument(argument != nullptr ? argument : "") {
     const std::string name = FormatName(format, argument);
     if ((flags & ArchiveOnly) == 0 && !name.empty()) {
@@ -72,12 +80,14 @@ DataFile::DataFile(const char* format, const char* argument, uint8_t fileFlags)
             path = diskName;
         }
         if (!path.empty()) {
-            if (ReadWholeFile(path, &data, &size)) {
+            if (ReadWholeFile(path, diskSizeLimit, &data, &size, &tooLarge)) {
                 owned = true;
                 fromArchive = false;
-            } else {
+            } else if (!tooLarge) {
                 struct stat info;
-                unreadable = lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+                // Nothing there (a folder of the path missing or a file): not unreadable.
+                unreadable =
+                    lstat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
             }
         }
     }
@@ -110,28 +120,8 @@ bool DataFile::Replace(const uint8_t* bytes, size_t count) {
     return true;
 }
 
-// Writes the bytes to a temporary file beside `target` and renames it over the target, so a
-// failed write never leaves a truncated file behind.
-static int WriteReplacing(const std::string& target, const uint8_t* bytes, uint64_t count) {
-    const std::string temporary = target + ".tmp";
-    FILE* file = OpenFile(temporary, 1);
-    if (file == nullptr) {
-        DebugLog("DataFile: cannot open '%s' for writing: %s.", temporary.c_str(), strerror(errno));
-        return -1;
-    }
-    bool ok = count == 0 || fwrite(bytes, 1, count, file) == count;
-    ok = fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = fclose(file) == 0 && ok;
-    if (!ok || rename(temporary.c_str(), target.c_str()) != 0) {
-        DebugLog("DataFile: cannot write '%s': %s.", target.c_str(), strerror(errno));
-        unlink(temporary.c_str());
-        return -1;
-    }
-    return 0;
-}
-
 int DataFile::Save() {
+    saveError.clear();
     if ((flags & UserFile) == 0 || path.empty()) return -1;
     std::vector<size_t> positions;
     SplitPath(path, positions);
@@ -139,12 +129,25 @@ int DataFile::Save() {
     for (size_t i = 0; i + 1 < positions.size(); ++i) {
         const size_t a = positions[i];
         const size_t b = positions[i + 1];
-        if (b == kSplitEnd) return WriteReplacing(path, data, data != nullptr ? size : 0);
+        if (b == kSplitEnd) {
+            // A file that is a link (into a synced folder, say) is saved where it points, so
+            // the link stays.
+            std::string target;
+            if (!ResolveLinks(path, target)) {
+                saveError = SystemReason(path, errno);
+                DebugLog("DataFile: cannot follow '%s': %s.", path.c_str(), strerror(errno));
+                return -1;
+            }
+            return WriteReplacing(target, data, data != nullptr ? size : 0, saveError);
+        }
         prefix.append(path, a, b - a);
         if (prefix.empty() || prefix == "/") continue;
         struct stat info;
-        if (stat(prefix.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-        if (mkdir(prefix.c_str(), 0700) != 0) {
+        const bool exists = stat(prefix.c_str(), &info) == 0;
+        if (exists && S_ISDIR(info.st_mode)) continue;
+        if (exists) errno = ENOTDIR;
+        if (exists || mkdir(prefix.c_str(), 0700) != 0) {
+            saveError = SystemReason(prefix, errno);
             DebugLog("DataFile: cannot create folder '%s': %s.", prefix.c_str(), strerror(errno));
             return -1;
         }

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
@@ -6,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "store/store.h"
+#include "store/user_file.h"
 
 static_assert(offsetof(SettingsRecord, saveStamp) == 8);
 static_assert(offsetof(SettingsRecord, clientWidth) == 24);
@@ -102,9 +104,40 @@ static void ClampLoadedRecord(SettingsRecord& r) {
     }
 }
 
+// A resume state is kept only when its bytes lie inside the file and fit a state buffer; a
+// dropped one gets size 0 and no resume word. The record, which checked, is kept whatever its
+// states.
+static void DropStatesThatDoNotFit(SettingsRecord& record, uint64_t count) {
+    const uint64_t size[2] = {record.resumeStateSize[0], record.resumeStateSize[1]};
+    const uint64_t end[2] = {kSettingsSize + size[0], kSettingsSize + size[0] + size[1]};
+    bool dropped[2] = {};
+    for (int game = 0; game < 2; ++game) {
+        dropped[game] = size[game] > kResumeStateCapacity || (size[game] != 0 && end[game] > count);
+        if (dropped[game]) {
+            record.resumeStateSize[game] = 0;
+            record.resumeWord[game] = 0xFFFFFFFFu;
+        }
+    }
+    if (dropped[0] || dropped[1] || end[1] != count) {
+        DebugLog("Settings: resume states of %llu and %llu bytes in a file of %llu: %s; the rest "
+                 "of the record is kept.",
+                 static_cast<unsigned long long>(size[0]), static_cast<unsigned long long>(size[1]),
+                 static_cast<unsigned long long>(count),
+                 dropped[0] && dropped[1] ? "both states dropped"
+                 : dropped[0]             ? "the first game's state dropped"
+                 : dropped[1]             ? "the second game's state dropped"
+                                          : "the bytes after them are ignored");
+    }
+}
+
 bool LoadSettings(const uint8_t* bytes, size_t count) {
     if (bytes == nullptr || count < kSettingsSize) return false;
-    if (memcmp(bytes, ".EMU", 4) != 0 || ReadU32(bytes + 4) != kVersion) return false;
+    if (memcmp(bytes, ".EMU", 4) != 0) return false;
+    if (ReadU32(bytes + 4) != kVersion) {
+        DebugLog("Settings: the file is of version 0x%08X; this program reads version 0x%08X.",
+                 ReadU32(bytes + 4), kVersion);
+        return false;
+    }
     const uint32_t check = ReadU32(bytes + kCheckedBytes);
     uint8_t plain[kSettingsSize];
     memcpy(plain, bytes, kSettingsSize);
@@ -115,15 +148,8 @@ bool LoadSettings(const uint8_t* bytes, size_t count) {
     SettingsRecord record;
     memcpy(&record, plain, kSettingsSize);
     // The check word does not cover the states: their sizes must fit the file and a buffer.
-    const uint64_t size0 = record.resumeStateSize[0];
-    const uint64_t size1 = record.resumeStateSize[1];
-    if (size0 > kResumeStateCapacity || size1 > kResumeStateCapacity ||
-        kSettingsSize + size0 + size1 != count) {
-        DebugLog("Settings: resume states of %llu and %llu bytes do not match a file of %llu.",
-                 static_cast<unsigned long long>(size0), static_cast<unsigned long long>(size1),
-                 static_cast<unsigned long long>(count));
-        return false;
-    }
+    const uint64_t firstSize = record.resumeStateSize[0];
+    DropStatesThatDoNotFit(record, count);
 
     ClampLoadedRecord(record);
     g_settings = record;
@@ -133,12 +159,42 @@ bool LoadSettings(const uint8_t* bytes, size_t count) {
         ResetKeyboardConfig(1);
     }
     g_settings.saveStamp = 0;
-    g_resumeBlobs[0].assign(bytes + kSettingsSize, bytes + kSettingsSize + size0);
-    g_resumeBlobs[1].assign(bytes + kSettingsSize + size0, bytes + kSettingsSize + size0 + size1);
+    // The second state starts after the first one's declared bytes, kept or not.
+    const uint8_t* states = bytes + kSettingsSize;
+    g_resumeBlobs[0].assign(states, states + record.resumeStateSize[0]);
+    g_resumeBlobs[1].clear();
+    if (record.resumeStateSize[1] != 0) {
+        const uint8_t* second = states + firstSize;
+        g_resumeBlobs[1].assign(second, second + record.resumeStateSize[1]);
+    }
     return true;
 }
 
-int SaveSettings() {
+// Why this run saves nothing over the user's file, set at start-up: a text key with the path
+// in place of its "%s", or the system's reason alone (key 0). No key and no reason: saves go on.
+struct SaveRefusal {
+    uint32_t key = 0;
+    std::string path;
+    std::string reason;
+};
+
+static SaveRefusal s_saveRefusal;
+static SaveFailureReceiver s_saveFailureReceiver = nullptr;
+
+// A text of the table in the language in effect, with the path for each "%s".
+static std::string TextWithPath(uint32_t key, const std::string& path) {
+    std::string text = GetString(key);
+    for (size_t at = text.find("%s"); at != std::string::npos;
+         at = text.find("%s", at + path.size()))
+        text.replace(at, 2, path);
+    return text;
+}
+
+void SetSaveFailureReceiver(SaveFailureReceiver receiver) {
+    s_saveFailureReceiver = receiver;
+}
+
+int SaveSettings(std::string* reason) {
     const uint8_t* states[2] = {};
     size_t sizes[2] = {};
     for (int game = 0; game < 2; ++game) {
@@ -148,10 +204,23 @@ int SaveSettings() {
     }
     const std::vector<uint8_t> file = BuildSettingsFile(g_settings, static_cast<uint32_t>(clock()),
                                                         states[0], sizes[0], states[1], sizes[1]);
-    if (g_settingsFile == nullptr || (g_settingsFile->flags & UserFile) == 0) return -1;
-    // Out of memory keeps the old bytes, which are then saved again.
-    g_settingsFile->Replace(file.data(), file.size());
-    return g_settingsFile->Save();
+    std::string why;
+    if (s_saveRefusal.key != 0) {
+        why = TextWithPath(s_saveRefusal.key, s_saveRefusal.path);
+    } else if (!s_saveRefusal.reason.empty()) {
+        why = s_saveRefusal.reason;
+    } else if (g_settingsFile == nullptr || (g_settingsFile->flags & UserFile) == 0 ||
+               g_settingsFile->path.empty()) {
+        why = GetString(kTextNoUserFolder);
+    } else {
+        // Out of memory keeps the old bytes, which are then saved again.
+        g_settingsFile->Replace(file.data(), file.size());
+        if (g_settingsFile->Save() == 0) return 0;
+        why = g_settingsFile->saveError;
+    }
+    if (reason != nullptr) *reason = why;
+    if (s_saveFailureReceiver != nullptr) s_saveFailureReceiver(why);
+    return -1;
 }
 
 void SetCurrentGame(int game) {
@@ -175,34 +244,62 @@ void ClearKeyboardConfig(uint32_t (&record)[kKeyboardSlots]) {
         slot = 0xFFFFFFFFu;
 }
 
+// A refused file from the user folder is moved aside under a free name; when none is free (or the
+// move fails) it stays where it is and this run saves nothing over it.
+static void KeepRefusedSettingsFile(const std::string& path) {
+    // The file behind a link is the one refused; the link stays for the next save.
+    std::string target;
+    if (!ResolveLinks(path, target)) target = path;
+    std::string kept;
+    if (KeepRefusedFile(target, kept) == 0) {
+        DebugLog("Settings: refused file moved to '%s'.", kept.c_str());
+        return;
+    }
+    const int error = errno;
+    if (error == EEXIST) {
+        DebugLog("Settings: the refused '%s' stays where it is: its %d kept copies are all taken; "
+                 "this run's settings are not saved.",
+                 target.c_str(), kKeptCopies);
+        s_saveRefusal = {kTextKeptCopiesTaken, target, {}};
+    } else {
+        DebugLog("Settings: cannot move the refused '%s' aside: %s; this run's settings are not "
+                 "saved.",
+                 target.c_str(), strerror(error));
+        s_saveRefusal = {0, {}, SystemReason(target, error)};
+    }
+}
+
 void LoadSettingsAtStartUp() {
-    g_settingsFile = std::make_unique<DataFile>("%s", "quovels.cfg", UserFile | InUserFolder);
+    s_saveRefusal = {};
+    g_settingsFile = std::make_unique<DataFile>("%s", "quovels.cfg", UserFile | InUserFolder,
+                                                kLargestSettingsFile);
     const std::string path = g_settingsFile->path;
-    if (!path.empty()) {
-        // A save cut short (power loss, a killed process) leaves its temporary behind.
-        const std::string temporary = path + ".tmp";
-        struct stat info;
-        if (lstat(temporary.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            unlink(temporary.c_str()) == 0) {
-            DebugLog("Settings: removed the leftover '%s'.", temporary.c_str());
-        }
+    if (path.empty()) {
+        s_saveRefusal = {kTextNoUserFolder, {}, {}};
+    } else {
+        // A save cut short (power loss, a killed process) leaves its temporary behind, beside the
+        // file or beside the file a link names.
+        RemoveStaleTemporaries(path);
+        std::string target;
+        if (ResolveLinks(path, target) && target != path) RemoveStaleTemporaries(target);
     }
     if (g_settingsFile->unreadable) {
         // Never replace what cannot be read: run on the defaults and save nothing over it.
         DebugLog("Settings: '%s' exists but cannot be read; running on defaults, the file is left "
                  "as it is and this run's settings are not saved.",
                  path.c_str());
+        s_saveRefusal = {kTextSettingsUnreadable, path, {}};
         g_settingsFile->path.clear();
+    } else if (g_settingsFile->tooLarge) {
+        DebugLog("Settings: '%s' is larger than any settings file (%llu bytes) and is refused "
+                 "unread.",
+                 path.c_str(), static_cast<unsigned long long>(kLargestSettingsFile));
     } else if (LoadSettings(g_settingsFile->data, g_settingsFile->size)) {
         return;
-    } else if (!g_settingsFile->fromArchive) {
-        // Keep the refused file for inspection; the exit save writes a new one.
-        const std::string aside = path + ".bad";
-        if (rename(path.c_str(), aside.c_str()) == 0) {
-            DebugLog("Settings: refused file moved to '%s'.", aside.c_str());
-        } else {
-            DebugLog("Settings: cannot move the refused '%s' aside.", path.c_str());
-        }
+    }
+    if (!path.empty() && (g_settingsFile->tooLarge || !g_settingsFile->fromArchive)) {
+        // Keep the refused file for inspection; the saves write a new one.
+        KeepRefusedSettingsFile(path);
         g_settingsFile =
             std::make_unique<DataFile>("%s", "quovels.cfg", UserFile | ArchiveOnly | InUserFolder);
         g_settingsFile->path = path;

@@ -72,13 +72,17 @@ enum DataFileFlags : uint8_t {
 // A named file loaded whole: from disk when present there, else from the archive.
 class DataFile final {
 public:
-    DataFile(const char* format, const char* argument, uint8_t flags);
+    // A disk file larger than `diskSizeLimit` is not read (`tooLarge`).
+    DataFile(const char* format, const char* argument, uint8_t flags,
+             uint64_t diskSizeLimit = UINT64_MAX);
     ~DataFile();
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
 
     // Writes data/size to path, creating missing folders; the old file is replaced only by a
-    // complete new one. 0 on success, -1 on any failure or without UserFile.
+    // complete new one, written beside it under a new name. A path that is a link is saved
+    // where the link points. 0 on success, -1 on any failure (`saveError` says why) or without
+    // UserFile.
     int Save();
 
     // Replaces the bytes with an owned copy; false (bytes unchanged) when memory runs out.
@@ -94,6 +98,11 @@ public:
     // Something exists at the disk path but could not be read whole (no permission, not a
     // regular file, a read error): the bytes, if any, came from the archive instead.
     bool unreadable = false;
+    // The disk file is larger than the limit given and was not read; the bytes, if any, came
+    // from the archive.
+    bool tooLarge = false;
+    // Why the last Save failed: the path and the system's reason.
+    std::string saveError;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -102,6 +111,8 @@ public:
 constexpr uint32_t kSettingsSize = 448;
 constexpr uint32_t kResumeStateCapacity = 0x80000;
 constexpr uint32_t kKeyboardSlots = 26;
+// The record and two resume states at their limit: a larger file is refused unread.
+constexpr uint64_t kLargestSettingsFile = kSettingsSize + 2ull * kResumeStateCapacity;
 
 struct SettingsRecord {
     char headTag[4];
@@ -166,11 +177,19 @@ std::vector<uint8_t> BuildSettingsFile(const SettingsRecord& record, uint32_t st
                                        const uint8_t* state0, size_t size0, const uint8_t* state1,
                                        size_t size1);
 
-// Validates, unscrambles and installs a settings file; false leaves everything untouched.
+// Validates, unscrambles and installs a settings file; false (the record fails its checks)
+// leaves everything untouched. A resume state that does not lie inside the file or fit a state
+// buffer is dropped (its resume word set to none); the record is kept.
 [[nodiscard]] bool LoadSettings(const uint8_t* bytes, size_t count);
 
-// Writes the record and the two resume blobs through the settings file; DataFile::Save's result.
-int SaveSettings();
+// Told of every failed save with its reason (localized); the shell shows it to the user.
+using SaveFailureReceiver = void (*)(const std::string& reason);
+// Null: failed saves are only logged (tests of the store alone).
+void SetSaveFailureReceiver(SaveFailureReceiver receiver);
+
+// Writes the record and the two resume blobs through the settings file: 0, or -1 with the
+// reason (localized) in `reason` and given to the failure receiver.
+int SaveSettings(std::string* reason = nullptr);
 
 void SetCurrentGame(int game);
 // The current game of the settings record, 0 or 1 (any other stored value counts as the first).
@@ -202,9 +221,10 @@ float VolumeFromSetting(uint32_t stored);
 uint32_t VolumeSetting(float volume);
 
 // Opens and loads the settings file, falling back to the archive's default and then to the
-// built-in defaults. A refused user file is moved to "quovels.cfg.bad" and the exit save writes a
-// new one; a file that exists but cannot be read is left alone and this run saves nothing over
-// it. A temporary left by an interrupted save is removed.
+// built-in defaults. A refused user file (failed checks, or larger than kLargestSettingsFile) is
+// moved to the first free name of "quovels.cfg.bad", ".bad.1" ... and the saves write a new one;
+// when every name is taken, or a file exists but cannot be read, it is left alone and this run
+// saves nothing over it. Temporaries left by an interrupted save are removed.
 void LoadSettingsAtStartUp();
 
 // ---------------------------------------------------------------------------------------------
@@ -240,9 +260,13 @@ int GetModuleDirectory(std::string& folder);
 // ---------------------------------------------------------------------------------------------
 // Localized texts
 
-constexpr uint32_t kStringCount = 214;
+constexpr uint32_t kStringCount = 218;
 // Keys of the program's own texts past the specified ones.
 constexpr uint32_t kTextDataUnusable = 213; // one %s: the reason
+constexpr uint32_t kTextSaveFailed = 214;
+constexpr uint32_t kTextSettingsUnreadable = 215; // %s: the settings file
+constexpr uint32_t kTextKeptCopiesTaken = 216;    // each %s: the refused file
+constexpr uint32_t kTextNoUserFolder = 217;
 constexpr uint32_t kLanguageCount = 5;
 constexpr uint32_t kCurrentLanguage = ~0u;
 

@@ -149,19 +149,13 @@ TEST_F(DataFileTest, SaveRefusals) {
     DataFile blocked("%s", "quovels.cfg", UserFile | InUserFolder);
     EXPECT_EQ(-1, blocked.Save());
     EXPECT_EQ("file", ReadText(m_root / "blocked"));
+    EXPECT_EQ(blocked.saveError, (m_root / "blocked").string() + ": Not a directory");
 }
 
 TEST_F(DataFileTest, FailedWriteKeepsTheOldFile) {
     WriteText(m_root / "user/quovels.cfg", "old settings");
     DataFile file("%s", "quovels.cfg", UserFile | InUserFolder);
     ASSERT_FALSE(file.fromArchive);
-
-    // The temporary file cannot be opened.
-    fs::create_directories(m_root / "user/quovels.cfg.tmp");
-    ASSERT_TRUE(file.Replace(reinterpret_cast<const uint8_t*>("new"), 3));
-    EXPECT_EQ(-1, file.Save());
-    EXPECT_EQ("old settings", ReadText(m_root / "user/quovels.cfg"));
-    fs::remove(m_root / "user/quovels.cfg.tmp");
 
     // The write stops part way: a file size limit below the new size.
     const std::string big(4096, 'n');
@@ -177,7 +171,12 @@ TEST_F(DataFileTest, FailedWriteKeepsTheOldFile) {
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(-1, result);
     EXPECT_EQ("old settings", ReadText(m_root / "user/quovels.cfg"));
-    EXPECT_FALSE(fs::exists(m_root / "user/quovels.cfg.tmp"));
+    EXPECT_EQ(file.saveError, file.path + ": File too large");
+    // No temporary is left behind.
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_root / "user"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"quovels.cfg"});
 }
 
 } // namespace

@@ -1,11 +1,15 @@
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "store/store.h"
+#include "tests/support/support.h"
 #include "tools/tools.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +20,20 @@ uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
     uint32_t value;
     memcpy(&value, bytes.data() + at, 4);
     return value;
+}
+
+std::string ReadText(const fs::path& path) {
+    const std::vector<uint8_t> bytes = ReadFileBytes(path.string());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The entries of a folder, sorted.
+std::vector<fs::path> Entries(const fs::path& folder) {
+    std::vector<fs::path> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 bool SameRecord(const SettingsRecord& a, const SettingsRecord& b) {
@@ -163,57 +181,89 @@ TEST_F(SettingsTest, ResetKeyboardOfOneGameLeavesTheOther) {
         EXPECT_EQ(0xFFFFFFFFu, slot);
 }
 
-TEST_F(SettingsTest, FilesWhoseLengthIsNotTheRecordAndItsStatesAreRefused) {
+// The file image of `record` with its two resume-state sizes forged as a foreign writer could
+// (the check recomputed), followed by `stateBytes` bytes of 0x42.
+std::vector<uint8_t> FileWithStateSizes(SettingsRecord record, uint32_t size0, uint32_t size1,
+                                        size_t stateBytes) {
+    std::vector<uint8_t> file = FileOf(record);
+    std::vector<uint8_t> plain(file.begin(), file.begin() + 448);
+    const uint32_t oldCheck = U32At(plain, 444);
+    for (size_t at = 8; at <= 440; at += 4) {
+        const uint32_t v = U32At(plain, at) ^ oldCheck;
+        memcpy(plain.data() + at, &v, 4);
+    }
+    memcpy(plain.data() + 48, &size0, 4);
+    memcpy(plain.data() + 52, &size1, 4);
+    const uint32_t check = Fnv1a(plain.data(), 444);
+    for (size_t at = 8; at <= 440; at += 4) {
+        const uint32_t v = U32At(plain, at) ^ check;
+        memcpy(plain.data() + at, &v, 4);
+    }
+    memcpy(plain.data() + 444, &check, 4);
+    plain.resize(448 + stateBytes, 0x42);
+    return plain;
+}
+
+TEST_F(SettingsTest, FilesShorterThanTheRecordAreRefused) {
     const std::vector<uint8_t> good = FileOf(SampleRecord(), 1, "abc", "de");
-    for (size_t length = 0; length < good.size(); ++length) {
+    for (size_t length = 0; length < 448; ++length) {
         std::vector<uint8_t> cut(good.begin(), good.begin() + length);
         EXPECT_FALSE(LoadSettings(cut.data(), cut.size())) << "length " << length;
     }
     EXPECT_FALSE(LoadSettings(nullptr, 448));
+}
 
-    // Sizes whose sum wraps in 32 bits, or one above a state buffer, with a correct check word.
+// A record that checks is kept whatever the length of the file; a resume state is kept only when
+// it lies inside the file and fits a state buffer.
+TEST_F(SettingsTest, ARecordThatChecksIsKeptAndOnlyTheStatesThatDoNotFitAreDropped) {
     struct Case {
         uint32_t size0;
         uint32_t size1;
-        size_t fileExtra;
-        bool accepted;
+        size_t stateBytes;
+        bool kept0;
+        bool kept1;
     };
     const std::vector<Case> cases = {
-        {0, 0, 0, true},
-        {3, 5, 8, true},
-        {3, 5, 20, false}, // bytes past both states: not a file this program wrote
-        {0, 0, 4 << 20, false},
-        {0xFFFFFFF0u, 0x20, 16, false},
-        {0x80001, 0, 0x80001, false},
-        {0x80000, 0x80000, 0x100000, true},
-        {1, 0, 0, false},
+        {0, 0, 0, true, true},
+        {3, 5, 8, true, true},
+        {3, 5, 24, true, true}, // 16 bytes after both states are ignored
+        {3, 5, 7, true, false}, // one byte short
+        {3, 5, 2, false, false},
+        {0, 0, 4 << 20, true, true},
+        {0xFFFFFFF0u, 0x20, 16, false, false}, // sizes whose sum wraps in 32 bits
+        {0x80001, 0, 0x80001, false, true},    // one above a state buffer
+        {0x80000, 0x80000, 0x100000, true, true},
+        {0x80000, 0x80000, 0x100000 - 1000, true, false}, // 1000 bytes short
+        {1, 0, 0, false, true},
     };
     for (const Case& c : cases) {
         SettingsRecord record = SampleRecord();
-        std::vector<uint8_t> file = FileOf(record);
-        // Forge the two sizes as a foreign writer could, then recompute the check.
-        std::vector<uint8_t> plain(file.begin(), file.begin() + 448);
-        const uint32_t oldCheck = U32At(plain, 444);
-        for (size_t at = 8; at <= 440; at += 4) {
-            const uint32_t v = U32At(plain, at) ^ oldCheck;
-            memcpy(plain.data() + at, &v, 4);
-        }
-        memcpy(plain.data() + 48, &c.size0, 4);
-        memcpy(plain.data() + 52, &c.size1, 4);
-        const uint32_t check = Fnv1a(plain.data(), 444);
-        for (size_t at = 8; at <= 440; at += 4) {
-            const uint32_t v = U32At(plain, at) ^ check;
-            memcpy(plain.data() + at, &v, 4);
-        }
-        memcpy(plain.data() + 444, &check, 4);
-        plain.resize(448 + c.fileExtra, 0x42);
-        EXPECT_EQ(c.accepted, LoadSettings(plain.data(), plain.size()))
-            << c.size0 << " " << c.size1 << " " << c.fileExtra;
-        if (c.accepted) {
-            EXPECT_EQ(c.size0, g_resumeBlobs[0].size());
-            EXPECT_EQ(c.size1, g_resumeBlobs[1].size());
-        }
+        record.resumeWord[0] = 2;
+        record.resumeWord[1] = 3;
+        const std::vector<uint8_t> file =
+            FileWithStateSizes(record, c.size0, c.size1, c.stateBytes);
+        const std::string label = std::to_string(c.size0) + " " + std::to_string(c.size1) + " " +
+                                  std::to_string(c.stateBytes);
+        g_settings = DefaultSettings();
+        ASSERT_TRUE(LoadSettings(file.data(), file.size())) << label;
+        EXPECT_EQ(123456u, g_settings.bestScore[0]) << label;
+        EXPECT_EQ(0x5A5A5u, g_settings.achievementMask) << label;
+        EXPECT_EQ(77u, g_settings.achievementProgress[18]) << label;
+        EXPECT_EQ(c.kept0 ? 2u : 0xFFFFFFFFu, g_settings.resumeWord[0]) << label;
+        EXPECT_EQ(c.kept1 ? 3u : 0xFFFFFFFFu, g_settings.resumeWord[1]) << label;
+        EXPECT_EQ(c.kept0 ? c.size0 : 0u, g_resumeBlobs[0].size()) << label;
+        EXPECT_EQ(c.kept1 ? c.size1 : 0u, g_resumeBlobs[1].size()) << label;
     }
+}
+
+TEST_F(SettingsTest, AFileOfAnotherVersionIsRefusedAndTheLogSaysWhich) {
+    std::vector<uint8_t> file = FileOf(SampleRecord());
+    const uint32_t other = 0xFFFF0011u;
+    memcpy(file.data() + 4, &other, 4);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadSettings(file.data(), file.size()));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("version 0xFFFF0011")) << log;
 }
 
 TEST_F(SettingsTest, ForeignValuesAreClampedOnLoad) {
@@ -281,15 +331,13 @@ TEST_F(SettingsFileTest, FirstStartLoadsTheArchiveDefaultAndSavesToTheUserFolder
 
 TEST_F(SettingsFileTest, RefusedUserFileIsMovedAsideAndTheExitSaveWritesANewOne) {
     UseArchiveDefault(FileOf(DefaultSettings(), 0));
-    fs::create_directories(m_root / "user");
-    std::ofstream(m_root / "user/quovels.cfg.bad") << "older refused file";
     std::vector<uint8_t> broken = FileOf(SampleRecord());
     broken[100] ^= 1;
     WriteUserFile(broken);
 
     LoadSettingsAtStartUp();
     EXPECT_FALSE(fs::exists(UserFile()));
-    EXPECT_EQ(broken.size(), fs::file_size(m_root / "user/quovels.cfg.bad"));
+    EXPECT_EQ(broken, ReadFileBytes(m_root / "user/quovels.cfg.bad"));
     EXPECT_EQ(32768u, g_settings.masterVolume); // the archive default
     // What this run changes reaches a new settings file.
     g_settings.masterVolume = 777;
@@ -300,7 +348,96 @@ TEST_F(SettingsFileTest, RefusedUserFileIsMovedAsideAndTheExitSaveWritesANewOne)
     EXPECT_FALSE(g_settingsFile->fromArchive);
     EXPECT_EQ(777u, g_settings.masterVolume);
     EXPECT_EQ(std::vector<uint8_t>({5, 6, 7}), g_resumeBlobs[1]);
-    EXPECT_EQ(broken.size(), fs::file_size(m_root / "user/quovels.cfg.bad"));
+    EXPECT_EQ(broken, ReadFileBytes(m_root / "user/quovels.cfg.bad"));
+}
+
+// Each refusal keeps its file under a new name; an older copy is never replaced. With every name
+// taken the refused file stays where it is and nothing is saved over it.
+TEST_F(SettingsFileTest, RefusedFilesAreKeptUnderNewNamesAndNeverOverAnOlderCopy) {
+    UseArchiveDefault(FileOf(DefaultSettings(), 0));
+    const std::vector<std::string> copies = {"quovels.cfg.bad", "quovels.cfg.bad.1",
+                                             "quovels.cfg.bad.2", "quovels.cfg.bad.3",
+                                             "quovels.cfg.bad.4"};
+    std::vector<std::vector<uint8_t>> refused;
+    for (size_t i = 0; i <= copies.size(); ++i) {
+        std::vector<uint8_t> broken = FileOf(SampleRecord(), static_cast<uint32_t>(i));
+        broken[200] ^= 1;
+        refused.push_back(broken);
+        WriteUserFile(broken);
+        LoadSettingsAtStartUp();
+        EXPECT_EQ(32768u, g_settings.masterVolume) << i;
+        for (size_t kept = 0; kept < copies.size() && kept <= i; ++kept) {
+            EXPECT_EQ(refused[kept], ReadFileBytes(m_root / "user" / copies[kept]))
+                << copies[kept] << " after refusal " << i;
+        }
+        if (i < copies.size()) {
+            EXPECT_FALSE(fs::exists(UserFile())) << i;
+            ASSERT_EQ(0, SaveSettings()) << i;
+        }
+    }
+    // The sixth refused file is left in place and saving says why.
+    std::string reason;
+    EXPECT_EQ(-1, SaveSettings(&reason));
+    EXPECT_EQ(refused.back(), ReadFileBytes(UserFile()));
+    EXPECT_NE(std::string::npos, reason.find(UserFile().string() + ".bad.4")) << reason;
+    EXPECT_EQ(copies.size() + 1,
+              static_cast<size_t>(std::distance(fs::directory_iterator(m_root / "user"), {})));
+}
+
+// A file larger than any settings file is refused from its size: its bytes are never read.
+TEST_F(SettingsFileTest, AFileLargerThanAnySettingsFileIsRefusedUnread) {
+    UseArchiveDefault(FileOf(DefaultSettings(), 0));
+    for (const uint64_t size : {kLargestSettingsFile + 1, uint64_t{1} << 30}) {
+        fs::remove_all(m_root / "user");
+        fs::create_directories(m_root / "user");
+        { std::ofstream(UserFile(), std::ios::binary) << "sparse"; }
+        fs::resize_file(UserFile(), size); // sparse: no disk space taken
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        LoadSettingsAtStartUp();
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << size; // KiB
+        EXPECT_TRUE(g_settingsFile->fromArchive) << size;
+        EXPECT_EQ(32768u, g_settings.masterVolume) << size;
+        EXPECT_FALSE(fs::exists(UserFile())) << size;
+        EXPECT_EQ(size, fs::file_size(m_root / "user/quovels.cfg.bad")) << size;
+        EXPECT_EQ(0, SaveSettings()) << size;
+        EXPECT_EQ(448u, fs::file_size(UserFile())) << size;
+    }
+}
+
+// A file whose record checks but whose length disagrees with its states keeps its scores and
+// achievements through start-up, and is not refused.
+TEST_F(SettingsFileTest, AShortOrALongFileKeepsItsRecord) {
+    UseArchiveDefault(FileOf(DefaultSettings(), 0));
+    SettingsRecord record = SampleRecord();
+    record.resumeWord[0] = record.resumeWord[1] = 1;
+    const std::string state0(3000, 'a'), state1(2000, 'b');
+    const std::vector<uint8_t> whole = FileOf(record, 5, state0, state1);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool secondKept;
+    };
+    std::vector<uint8_t> longer = whole;
+    longer.insert(longer.end(), 16, 0xEE);
+    const std::vector<Case> cases = {
+        {"1000 bytes short", {whole.begin(), whole.end() - 1000}, false},
+        {"16 bytes appended", longer, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(m_root / "user");
+        WriteUserFile(c.bytes);
+        g_settings = DefaultSettings();
+        LoadSettingsAtStartUp();
+        EXPECT_FALSE(g_settingsFile->fromArchive) << c.name;
+        EXPECT_FALSE(fs::exists(m_root / "user/quovels.cfg.bad")) << c.name;
+        EXPECT_EQ(123456u, g_settings.bestScore[0]) << c.name;
+        EXPECT_EQ(0x5A5A5u, g_settings.achievementMask) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(state0.begin(), state0.end()), g_resumeBlobs[0]) << c.name;
+        EXPECT_EQ(c.secondKept ? 1u : 0xFFFFFFFFu, g_settings.resumeWord[1]) << c.name;
+        EXPECT_EQ(c.secondKept ? state1.size() : 0u, g_resumeBlobs[1].size()) << c.name;
+    }
 }
 
 TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNeverReplaced) {
@@ -339,13 +476,116 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNeverReplaced) {
     }
 }
 
-TEST_F(SettingsFileTest, ATemporaryLeftByAnInterruptedSaveIsRemoved) {
+// Temporaries of either name are removed at start-up, links among them as links; a save never
+// writes through a link at a temporary's name.
+TEST_F(SettingsFileTest, TemporariesLeftBehindAreRemovedAndNoLinkIsFollowed) {
     UseArchiveDefault(FileOf(DefaultSettings(), 0));
     WriteUserFile(FileOf(SampleRecord()));
+    const fs::path outside = m_root / "outside.txt";
+    std::ofstream(outside) << "not the program's";
     std::ofstream(m_root / "user/quovels.cfg.tmp") << "half a save";
+    std::ofstream(m_root / "user/quovels.cfg.tmp.Ab12Cd") << "half a save";
+    fs::create_symlink(outside, m_root / "user/quovels.cfg.tmp.zz9ZZ9");
+    fs::create_symlink(m_root / "missing", m_root / "user/quovels.cfg.tmp.dangle");
     LoadSettingsAtStartUp();
-    EXPECT_FALSE(fs::exists(m_root / "user/quovels.cfg.tmp"));
     EXPECT_EQ(123456u, g_settings.bestScore[0]); // the real file loaded
+    EXPECT_EQ(std::vector<fs::path>{UserFile()}, Entries(m_root / "user"));
+    EXPECT_EQ("not the program's", ReadText(outside));
+
+    // A link put at the old fixed name while running is not written through.
+    fs::create_symlink(outside, m_root / "user/quovels.cfg.tmp");
+    g_settings.masterVolume = 99;
+    ASSERT_EQ(0, SaveSettings());
+    EXPECT_EQ("not the program's", ReadText(outside));
+    EXPECT_FALSE(fs::is_symlink(UserFile()));
+    EXPECT_TRUE(fs::is_symlink(m_root / "user/quovels.cfg.tmp"));
+    g_settings = DefaultSettings();
+    LoadSettingsAtStartUp();
+    EXPECT_EQ(99u, g_settings.masterVolume);
+    EXPECT_EQ(std::vector<fs::path>{UserFile()}, Entries(m_root / "user"));
+}
+
+// A settings file that is a link (into a synced folder) stays a link: the save goes where it
+// points, and a refused file is kept there too.
+TEST_F(SettingsFileTest, ASettingsFileThatIsALinkIsSavedWhereItPoints) {
+    UseArchiveDefault(FileOf(DefaultSettings(), 0));
+    const fs::path synced = m_root / "synced/settings.bin";
+    fs::create_directories(synced.parent_path());
+    fs::create_directories(m_root / "user");
+    const std::vector<uint8_t> stored = FileOf(SampleRecord());
+    std::ofstream(synced, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stored.data()), std::streamsize(stored.size()));
+    fs::create_symlink("../synced/settings.bin", UserFile());
+
+    LoadSettingsAtStartUp();
+    EXPECT_EQ(123456u, g_settings.bestScore[0]);
+    g_settings.masterVolume = 4321;
+    ASSERT_EQ(0, SaveSettings());
+    ASSERT_TRUE(fs::is_symlink(UserFile()));
+    EXPECT_EQ("../synced/settings.bin", fs::read_symlink(UserFile()).string());
+    EXPECT_EQ(std::vector<fs::path>{synced}, Entries(synced.parent_path()));
+    g_settings = DefaultSettings();
+    LoadSettingsAtStartUp();
+    EXPECT_EQ(4321u, g_settings.masterVolume);
+
+    // Refused: the copy is kept beside the file behind the link, and the next save puts a new
+    // file there.
+    std::vector<uint8_t> broken = ReadFileBytes(synced);
+    broken[300] ^= 1;
+    std::ofstream(synced, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(broken.data()), std::streamsize(broken.size()));
+    LoadSettingsAtStartUp();
+    EXPECT_EQ(32768u, g_settings.masterVolume);
+    EXPECT_EQ(broken, ReadFileBytes(synced.string() + ".bad"));
+    ASSERT_EQ(0, SaveSettings());
+    EXPECT_TRUE(fs::is_symlink(UserFile()));
+    EXPECT_EQ(448u, fs::file_size(synced));
+}
+
+// Every save that cannot happen says why, to the caller and to the receiver.
+TEST_F(SettingsFileTest, AFailedSaveGivesItsReason) {
+    UseArchiveDefault(FileOf(DefaultSettings(), 0));
+    static std::vector<std::string> told;
+    told.clear();
+    SetSaveFailureReceiver([](const std::string& reason) { told.push_back(reason); });
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string reason;
+    };
+    const std::string file = UserFile().string();
+    const std::vector<Case> cases = {
+        {"a folder in place of the file", [&] { fs::create_directories(UserFile()); },
+         file + " could not be read when the program started and was left as it is."},
+        {"a file in place of the user folder",
+         [&] { std::ofstream(m_root / "user") << "not a folder"; },
+         (m_root / "user").string() + ": Not a directory"},
+        {"no user folder", [] { g_rwPath = "g_rwPath"; },
+         "No folder was found for your files: set HOME to your home folder."},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(m_root / "user");
+        c.arrange();
+        LoadSettingsAtStartUp();
+        told.clear();
+        std::string reason;
+        EXPECT_EQ(-1, SaveSettings(&reason)) << c.name;
+        EXPECT_EQ(c.reason, reason) << c.name;
+        EXPECT_EQ(std::vector<std::string>{c.reason}, told) << c.name;
+        g_rwPath = (m_root / "user").string() + "/";
+    }
+    // The reason is in the language in effect.
+    SetLanguage(3);
+    fs::remove_all(m_root / "user");
+    fs::create_directories(UserFile());
+    LoadSettingsAtStartUp();
+    std::string reason;
+    EXPECT_EQ(-1, SaveSettings(&reason));
+    EXPECT_EQ(file + " konnte beim Programmstart nicht gelesen werden und wurde unverändert "
+                     "gelassen.",
+              reason);
+    SetLanguage(-1);
+    SetSaveFailureReceiver(nullptr);
 }
 
 TEST_F(SettingsFileTest, MissingOrRefusedArchiveDefaultFallsBackToBuiltInDefaults) {

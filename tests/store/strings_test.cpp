@@ -47,7 +47,11 @@ TEST_F(Strings, EveryTextIsPresentValidAndPlaceholdersOnlyWhereExpected) {
             const char* text = LocalizedStrings[key][lang];
             ASSERT_NE(text, nullptr) << key << "/" << lang;
             EXPECT_TRUE(IsValidUtf8(text)) << key << "/" << lang;
-            const int expected = key == 207 ? 2 : key == kTextDataUnusable ? 1 : 0;
+            const int expected = key == 207                       ? 2
+                                 : key == kTextDataUnusable       ? 1
+                                 : key == kTextSettingsUnreadable ? 1
+                                 : key == kTextKeptCopiesTaken    ? 3
+                                                                  : 0;
             EXPECT_EQ(CountPlaceholders(text), expected) << key << "/" << lang;
             EXPECT_EQ(*text == '\0', key == 0) << key << "/" << lang;
         }
