@@ -17,8 +17,9 @@ int StartProgram(int argc, const char* const* argv);
 // Brings every subsystem up in order: 0 when ready, -1 when the window cannot be created.
 int AppInit();
 
-// Saves the settings and releases what start-up made.
-void AppShutdown();
+// Saves the settings and releases what start-up made: the exit status, 0, or 1 when the save
+// failed (the user was told).
+int AppShutdown();
 
 // ---------------------------------------------------------------------------------------------
 // Main window and its window procedure

@@ -2,9 +2,7 @@
 
 int main(int argc, char** argv) {
     const int result = StartProgram(argc, argv);
-    if (result == 0) {
-        RunMainLoop();
-        AppShutdown();
-    }
-    return result;
+    if (result != 0) return result;
+    RunMainLoop();
+    return AppShutdown();
 }

@@ -31,7 +31,13 @@ int StartProgram(int argc, const char* const* argv) {
     return AppInit();
 }
 
+// A failed save is told in a message box, in the language in effect.
+static void ShowSaveFailure(const std::string& reason) {
+    Window::ShowMessage("Ostrevane", (GetString(kTextSaveFailed) + "\n\n" + reason).c_str());
+}
+
 int AppInit() {
+    SetSaveFailureReceiver(ShowSaveFailure);
     DebugLog("%s, %u-bit, OpenGL 3.3 (%s, %s)", kBuildKind,
              static_cast<unsigned>(sizeof(void*) * 8), __DATE__, __TIME__);
 
@@ -87,8 +93,8 @@ int AppInit() {
     return 0;
 }
 
-void AppShutdown() {
-    SaveSettings();
+int AppShutdown() {
+    const int saved = SaveSettings();
     // The video's decode thread ends before the audio output closes and before exit.
     ShutdownMenus();
     // Audio: clear the resubmit flag, release the output, mark the mixer not initialised.
@@ -96,4 +102,5 @@ void AppShutdown() {
     g_rwPath.clear();
     g_execPath.clear();
     g_archiveIndex.clear();
+    return saved == 0 ? 0 : 1;
 }

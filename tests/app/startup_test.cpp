@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "platform/window/window.h"
 #include "tests/support/support.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +53,62 @@ TEST(AppInit, FullScreenFromOptionsAndSettings) {
         AppShutdown();
     }
     g_headlessStartUp = false;
+    fs::remove_all(root);
+    g_settingsFile.reset();
+    g_settings = DefaultSettings();
+    g_rwPath = "g_rwPath";
+    g_execPath = "g_execPath";
+    ResetOptions();
+}
+
+std::vector<std::string> s_shown;
+
+void RecordMessage(const char* caption, const char* text) {
+    s_shown.push_back(std::string(caption) + "|" + text);
+}
+
+// An exit save that fails is shown in a message box with its reason, in the language in effect,
+// and the program's exit status says so.
+TEST(AppShutdown, AFailedExitSaveIsShownAndTheExitStatusIsNotZero) {
+    const fs::path root = fs::temp_directory_path() / ("hd_exit_save_" + std::to_string(getpid()));
+    struct Case {
+        const char* name;
+        int language;
+        bool folderInPlaceOfTheFile;
+        int status;
+        std::string shown;
+    };
+    const std::string file = (root / "HarrowmoorAndDuskvigil/quovels.cfg").string();
+    const std::vector<Case> cases = {
+        {"saved", 0, false, 0, ""},
+        {"English", 0, true, 1,
+         "Ostrevane|Your settings, scores and saved games could not be saved.\n\n" + file +
+             " could not be read when the program started and was left as it is."},
+        {"French", 1, true, 1,
+         "Ostrevane|Vos paramètres, vos scores et vos parties sauvegardées n'ont pas pu être "
+         "enregistrés.\n\n" +
+             file + " n'a pas pu être lu au démarrage du programme et a été laissé tel quel."},
+    };
+    Window::SetMessageSinkForTest(RecordMessage);
+    g_headlessStartUp = true;
+    for (const Case& c : cases) {
+        fs::remove_all(root);
+        fs::create_directories(root / "HarrowmoorAndDuskvigil");
+        if (c.folderInPlaceOfTheFile) fs::create_directory(file);
+        EnvScope scope(Env{{"XDG_DATA_HOME", root.string()}});
+        ResetOptions();
+        g_commandLineLanguage = c.language;
+        s_shown.clear();
+        ASSERT_EQ(0, AppInit()) << c.name;
+        EXPECT_EQ(c.status, AppShutdown()) << c.name;
+        EXPECT_EQ(c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shown},
+                  s_shown)
+            << c.name;
+        EXPECT_TRUE(fs::is_directory(file) == c.folderInPlaceOfTheFile) << c.name;
+    }
+    g_headlessStartUp = false;
+    Window::SetMessageSinkForTest(nullptr);
+    SetSaveFailureReceiver(nullptr);
     fs::remove_all(root);
     g_settingsFile.reset();
     g_settings = DefaultSettings();
