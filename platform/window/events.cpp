@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "platform/window/window.h"
@@ -176,6 +177,12 @@ bool Translate(Window& window, const SDL_Event& e, WindowEvent& out) {
     }
 }
 
+volatile sig_atomic_t s_hangUp = 0;
+
+void OnHangUp(int) {
+    s_hangUp = 1;
+}
+
 void StopTextInputOnce() {
     static bool stopped = false;
     if (!stopped) {
@@ -209,8 +216,27 @@ uint32_t UsageFromScanCode(uint32_t scanCode) {
     return 0;
 }
 
+void CatchHangUp() {
+    struct sigaction current {};
+    if (sigaction(SIGHUP, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+        current.sa_handler != SIG_DFL) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = OnHangUp;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &action, nullptr);
+}
+
 bool PollWindowEvent(Window& window, WindowEvent& event) {
     StopTextInputOnce();
+    if (s_hangUp != 0) {
+        s_hangUp = 0;
+        event = WindowEvent{};
+        event.type = WindowEventType::Close;
+        return true;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (Translate(window, e, event)) return true;

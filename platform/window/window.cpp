@@ -66,6 +66,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
         s_noDisplay = true;
         return nullptr;
     }
+    CatchHangUp();
     std::unique_ptr<Window> w(new Window());
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
