@@ -11,6 +11,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the headless start-ups of a test leave behind, cleared for the next test.
+void EndHeadlessStartUps(const fs::path& root) {
+    g_headlessStartUp = false;
+    SetSaveFailureReceiver(nullptr);
+    fs::remove_all(root);
+    g_settingsFile.reset();
+    g_settings = DefaultSettings();
+    g_rwPath = "g_rwPath";
+    g_execPath = "g_execPath";
+    ResetOptions();
+}
+
 // Start-up against a settings file in a temporary user folder (no blobs are linked here).
 TEST(AppInit, FullScreenFromOptionsAndSettings) {
     const fs::path root = fs::temp_directory_path() / ("hd_app_init_" + std::to_string(getpid()));
@@ -52,13 +64,7 @@ TEST(AppInit, FullScreenFromOptionsAndSettings) {
         EXPECT_TRUE(g_frontendStarted);
         AppShutdown();
     }
-    g_headlessStartUp = false;
-    fs::remove_all(root);
-    g_settingsFile.reset();
-    g_settings = DefaultSettings();
-    g_rwPath = "g_rwPath";
-    g_execPath = "g_execPath";
-    ResetOptions();
+    EndHeadlessStartUps(root);
 }
 
 std::vector<std::string> s_shown;
@@ -106,15 +112,8 @@ TEST(AppShutdown, AFailedExitSaveIsShownAndTheExitStatusIsNotZero) {
             << c.name;
         EXPECT_TRUE(fs::is_directory(file) == c.folderInPlaceOfTheFile) << c.name;
     }
-    g_headlessStartUp = false;
     Window::SetMessageSinkForTest(nullptr);
-    SetSaveFailureReceiver(nullptr);
-    fs::remove_all(root);
-    g_settingsFile.reset();
-    g_settings = DefaultSettings();
-    g_rwPath = "g_rwPath";
-    g_execPath = "g_execPath";
-    ResetOptions();
+    EndHeadlessStartUps(root);
 }
 
 } // namespace
