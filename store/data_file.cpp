@@ -134,8 +134,9 @@ int DataFile::Save() {
             // the link stays.
             std::string target;
             if (!ResolveLinks(path, target)) {
-                saveError = SystemReason(path, errno);
-                DebugLog("DataFile: cannot follow '%s': %s.", path.c_str(), strerror(errno));
+                const int reason = errno;
+                saveError = SystemReason(path, reason);
+                DebugLog("DataFile: cannot follow '%s': %s.", path.c_str(), strerror(reason));
                 return -1;
             }
             return WriteReplacing(target, data, data != nullptr ? size : 0, saveError);
@@ -145,10 +146,10 @@ int DataFile::Save() {
         struct stat info;
         const bool exists = stat(prefix.c_str(), &info) == 0;
         if (exists && S_ISDIR(info.st_mode)) continue;
-        if (exists) errno = ENOTDIR;
         if (exists || mkdir(prefix.c_str(), 0700) != 0) {
-            saveError = SystemReason(prefix, errno);
-            DebugLog("DataFile: cannot create folder '%s': %s.", prefix.c_str(), strerror(errno));
+            const int reason = exists ? ENOTDIR : errno;
+            saveError = SystemReason(prefix, reason);
+            DebugLog("DataFile: cannot create folder '%s': %s.", prefix.c_str(), strerror(reason));
             return -1;
         }
     }
