@@ -42,6 +42,20 @@ int AppInit() {
              static_cast<unsigned>(sizeof(void*) * 8), __DATE__, __TIME__);
 
     InitArchive();
+    // Nothing is read or written in the user folder before this copy holds it.
+    std::string folderProblem;
+    switch (TakeUserFolder(folderProblem)) {
+    case UserFolderState::InUse: {
+        const std::string text = GetString(kTextAlreadyRunning);
+        DebugLog("%s (%s)", text.c_str(), folderProblem.c_str());
+        Window::ShowMessage("Ostrevane", text.c_str());
+        return -1;
+    }
+    case UserFolderState::Unwritable:
+        DebugLog("Nothing will be saved: %s", folderProblem.c_str());
+        break;
+    case UserFolderState::Ready: break;
+    }
     LoadSettingsAtStartUp();
 
     if (g_windowedOption) {

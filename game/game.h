@@ -86,7 +86,8 @@ void emulation_load_level(uint8_t counter_a, uint8_t counter_b);
 // Little-endian word at a RAM or ROM address, read without cycles or I/O; 0 where nothing is
 // mapped.
 uint16_t peek_word(uint32_t address);
-// Restores the hooked bytes and empties the hook list.
+// Restores the hooked bytes and empties the hook list: the game has ended, and the settings file
+// is written when the game changed the record (as at every game end).
 void emulation_destroy();
 // One emulated frame of the machine; nothing when no cartridge runs.
 void emulation_run_frame();
@@ -142,7 +143,8 @@ void continue_saved_game(GameIndex game);
 // Whether the running game may be saved (QUIT (SAVE) is offered).
 bool saving_allowed();
 // QUIT (SAVE): freezes the running game as the resume state of `game`, with its resume word and
-// level-entered byte; nothing when saving is not allowed, the old state kept when freezing fails.
+// level-entered byte, and writes the settings file; nothing when saving is not allowed, the old
+// state kept when freezing fails.
 void save_resume_state(GameIndex game);
 // Takes the resume states read from the settings file: one that cannot be a state of this
 // program is dropped, and its game then has none.

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/game_internal.h"
 #include "platform/platform.h"
+#include "store/store.h"
 
 std::vector<HookRecord> installed_hooks;
 
@@ -95,6 +96,8 @@ void unhook(bool log) {
         if (uint8_t* p = game_block_pointer(r.address)) *p = r.displaced;
     installed_hooks.clear();
     resume_allowed = 1;
+    // The game has ended: what it earned is on disk from now on, whatever happens later.
+    if (GameRecordChanged()) (void)SaveSettings();
 }
 
 const HookRecord* find_hook(uint32_t address, const uint8_t* opcode) {

@@ -89,6 +89,8 @@ void save_resume_state(GameIndex game) {
     if ((peek_word(map.address[RAM_PLAYERS]) & 0xFF) != 0) word |= 2;
     g_settings.resumeWord[game] = word;
     g_settings.levelEntered[game] = level_entered;
+    // The saved game is on disk when the user saved it (a failed save is shown by store).
+    (void)SaveSettings();
 }
 
 void check_resume_states() {

@@ -123,35 +123,18 @@ bool DataFile::Replace(const uint8_t* bytes, size_t count) {
 int DataFile::Save() {
     saveError.clear();
     if ((flags & UserFile) == 0 || path.empty()) return -1;
-    std::vector<size_t> positions;
-    SplitPath(path, positions);
-    std::string prefix;
-    for (size_t i = 0; i + 1 < positions.size(); ++i) {
-        const size_t a = positions[i];
-        const size_t b = positions[i + 1];
-        if (b == kSplitEnd) {
-            // A file that is a link (into a synced folder, say) is saved where it points, so
-            // the link stays.
-            std::string target;
-            if (!ResolveLinks(path, target)) {
-                const int reason = errno;
-                saveError = SystemReason(path, reason);
-                DebugLog("DataFile: cannot follow '%s': %s.", path.c_str(), strerror(reason));
-                return -1;
-            }
-            return WriteReplacing(target, data, data != nullptr ? size : 0, saveError);
-        }
-        prefix.append(path, a, b - a);
-        if (prefix.empty() || prefix == "/") continue;
-        struct stat info;
-        const bool exists = stat(prefix.c_str(), &info) == 0;
-        if (exists && S_ISDIR(info.st_mode)) continue;
-        if (exists || mkdir(prefix.c_str(), 0700) != 0) {
-            const int reason = exists ? ENOTDIR : errno;
-            saveError = SystemReason(prefix, reason);
-            DebugLog("DataFile: cannot create folder '%s': %s.", prefix.c_str(), strerror(reason));
-            return -1;
-        }
+    if (CreateParentFolders(path, saveError) != 0) {
+        DebugLog("DataFile: %s.", saveError.c_str());
+        return -1;
     }
-    return -1;
+    // A file that is a link (into a synced folder, say) is saved where it points, so the link
+    // stays.
+    std::string target;
+    if (!ResolveLinks(path, target)) {
+        const int reason = errno;
+        saveError = SystemReason(path, reason);
+        DebugLog("DataFile: cannot follow '%s': %s.", path.c_str(), strerror(reason));
+        return -1;
+    }
+    return WriteReplacing(target, data, data != nullptr ? size : 0, saveError);
 }

@@ -52,6 +52,13 @@ SettingsRecord DefaultSettings() {
 }
 
 SettingsRecord g_settings = DefaultSettings();
+
+namespace {
+
+// The record as it was last loaded or written: what a game changes is compared against it.
+SettingsRecord s_stored = DefaultSettings();
+
+} // namespace
 std::vector<uint8_t> g_resumeBlobs[2];
 std::unique_ptr<DataFile> g_settingsFile;
 
@@ -153,6 +160,7 @@ bool LoadSettings(const uint8_t* bytes, size_t count) {
 
     ClampLoadedRecord(record);
     g_settings = record;
+    s_stored = record;
     if (ReadU32(reinterpret_cast<const uint8_t*>(g_settings.layoutTag)) == 0) {
         memcpy(g_settings.layoutTag, "WIN", 4);
         ResetKeyboardConfig(0);
@@ -215,12 +223,25 @@ int SaveSettings(std::string* reason) {
     } else {
         // Out of memory keeps the old bytes, which are then saved again.
         g_settingsFile->Replace(file.data(), file.size());
-        if (g_settingsFile->Save() == 0) return 0;
+        if (g_settingsFile->Save() == 0) {
+            s_stored = g_settings;
+            return 0;
+        }
         why = g_settingsFile->saveError;
     }
     if (reason != nullptr) *reason = why;
     if (s_saveFailureReceiver != nullptr) s_saveFailureReceiver(why);
     return -1;
+}
+
+bool GameRecordChanged() {
+    const SettingsRecord& a = g_settings;
+    const SettingsRecord& b = s_stored;
+    return a.achievementMask != b.achievementMask ||
+           memcmp(a.achievementProgress, b.achievementProgress, sizeof a.achievementProgress) !=
+               0 ||
+           memcmp(a.bestScore, b.bestScore, sizeof a.bestScore) != 0 ||
+           memcmp(a.lastPassword, b.lastPassword, sizeof a.lastPassword) != 0;
 }
 
 void SetCurrentGame(int game) {
@@ -310,6 +331,7 @@ void LoadSettingsAtStartUp() {
     // The archive's default is missing or refused: the built-in defaults stay in place.
     DebugLog("Settings: no valid default settings file, using built-in defaults.");
     g_settings = DefaultSettings();
+    s_stored = g_settings;
     g_resumeBlobs[0].clear();
     g_resumeBlobs[1].clear();
     memcpy(g_settings.layoutTag, "WIN", 4);

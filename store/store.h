@@ -191,6 +191,10 @@ void SetSaveFailureReceiver(SaveFailureReceiver receiver);
 // reason (localized) in `reason` and given to the failure receiver.
 int SaveSettings(std::string* reason = nullptr);
 
+// Whether what a game changes in the record (achievements, best scores, the stored passwords)
+// differs from the file as it was last loaded or saved.
+bool GameRecordChanged();
+
 void SetCurrentGame(int game);
 // The current game of the settings record, 0 or 1 (any other stored value counts as the first).
 int CurrentGame();
@@ -254,19 +258,31 @@ const char* LanguageName(int language);
 // Sets g_rwPath; always 0.
 int InitUserFolder();
 
+// The file in the user folder whose advisory lock the running copy of the program holds.
+constexpr const char* kUserFolderLockName = "quovels.cfg.lock";
+enum class UserFolderState {
+    Ready,      // created if it was missing, writable, and locked for this process
+    InUse,      // another copy holds the lock
+    Unwritable, // no user folder, or it cannot be created or written (the reason says why)
+};
+// Takes the user folder for the rest of the process, so that two copies never write one settings
+// file: creates it when missing and locks its lock file (flock, without waiting).
+UserFolderState TakeUserFolder(std::string& reason);
+
 // The executable's folder with a trailing '/'; -1 (folder unchanged) when it cannot be read.
 int GetModuleDirectory(std::string& folder);
 
 // ---------------------------------------------------------------------------------------------
 // Localized texts
 
-constexpr uint32_t kStringCount = 218;
+constexpr uint32_t kStringCount = 219;
 // Keys of the program's own texts past the specified ones.
 constexpr uint32_t kTextDataUnusable = 213; // one %s: the reason
 constexpr uint32_t kTextSaveFailed = 214;
 constexpr uint32_t kTextSettingsUnreadable = 215; // %s: the settings file
 constexpr uint32_t kTextKeptCopiesTaken = 216;    // each %s: the refused file
 constexpr uint32_t kTextNoUserFolder = 217;
+constexpr uint32_t kTextAlreadyRunning = 218;
 constexpr uint32_t kLanguageCount = 5;
 constexpr uint32_t kCurrentLanguage = ~0u;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "store/store.h"
 
 namespace {
 
@@ -113,6 +114,24 @@ int MoveWithoutReplacing(const std::string& from, const std::string& to) {
 
 std::string SystemReason(const std::string& path, int error) {
     return path + ": " + strerror(error);
+}
+
+int CreateParentFolders(const std::string& path, std::string& error) {
+    std::vector<size_t> positions;
+    SplitPath(path, positions);
+    std::string prefix;
+    for (size_t i = 0; i + 2 < positions.size(); ++i) {
+        prefix.append(path, positions[i], positions[i + 1] - positions[i]);
+        if (prefix.empty() || prefix == "/") continue;
+        struct stat info;
+        const bool exists = stat(prefix.c_str(), &info) == 0;
+        if (exists && S_ISDIR(info.st_mode)) continue;
+        if (exists || mkdir(prefix.c_str(), 0700) != 0) {
+            error = SystemReason(prefix, exists ? ENOTDIR : errno);
+            return -1;
+        }
+    }
+    return 0;
 }
 
 bool ResolveLinks(const std::string& path, std::string& target) {

@@ -13,6 +13,10 @@ constexpr int kKeptCopies = 5;
 // "PATH: the system's text for the error", the reason a save failed.
 std::string SystemReason(const std::string& path, int error);
 
+// Creates the folders above the file `path` that are missing, with mode 0700. 0, or -1 with the
+// folder and the system's reason in `error`.
+int CreateParentFolders(const std::string& path, std::string& error);
+
 // The file a path names in the end: the path itself, or where its chain of symbolic links leads
 // (a relative link read from the link's folder). The end need not exist. False (errno set) for a
 // loop of links or a link that cannot be read.

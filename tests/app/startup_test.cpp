@@ -1,6 +1,8 @@
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "app/app.h"
@@ -113,6 +115,67 @@ TEST(AppShutdown, AFailedExitSaveIsShownAndTheExitStatusIsNotZero) {
         EXPECT_TRUE(fs::is_directory(file) == c.folderInPlaceOfTheFile) << c.name;
     }
     Window::SetMessageSinkForTest(nullptr);
+    EndHeadlessStartUps(root);
+}
+
+// A second copy on a user folder that a running copy holds says so and ends before it reads or
+// writes anything there: the first copy's file and saved game stay as they are.
+TEST(AppInit, ASecondCopyOnTheSameUserFolderEndsWithoutWriting) {
+    const fs::path root = fs::temp_directory_path() / ("hd_second_" + std::to_string(getpid()));
+    const fs::path folder = root / "HarrowmoorAndDuskvigil";
+    fs::remove_all(root);
+    fs::create_directories(folder);
+    const std::vector<uint8_t> state(1000, 0x42);
+    SettingsRecord record = DefaultSettings();
+    record.resumeWord[0] = 1;
+    record.resumeStateSize[0] = static_cast<uint32_t>(state.size());
+    const std::vector<uint8_t> file =
+        BuildSettingsFile(record, 5, state.data(), state.size(), nullptr, 0);
+    WriteFileBytes((folder / "quovels.cfg").string(), file);
+    // The first copy: the lock on the lock file, taken as the program takes it.
+    const int first = open((folder / kUserFolderLockName).c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(flock(first, LOCK_EX | LOCK_NB), 0);
+
+    EnvScope scope(Env{{"XDG_DATA_HOME", root.string()}, {"LANGUAGE", "de"}});
+    Window::SetMessageSinkForTest(RecordMessage);
+    s_shown.clear();
+    g_headlessStartUp = true;
+    g_frontendStarted = false;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AppInit(), -1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(s_shown.size(), 1u);
+    EXPECT_EQ(s_shown[0], "Ostrevane|" + GetString(kTextAlreadyRunning, 3)) << "German";
+    EXPECT_NE(log.find(GetString(kTextAlreadyRunning, 3)), std::string::npos) << log;
+    EXPECT_FALSE(g_frontendStarted);
+    EXPECT_EQ(ReadFileBytes((folder / "quovels.cfg").string()), file);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+        ++entries;
+    EXPECT_EQ(entries, 2u) << "the file and the lock file only";
+    close(first);
+    Window::SetMessageSinkForTest(nullptr);
+    EndHeadlessStartUps(root);
+}
+
+// A user folder that cannot be made is told at start-up in one line; the program runs on.
+TEST(AppInit, AUserFolderThatCannotBeMadeIsToldAtStartUp) {
+    const fs::path root = fs::temp_directory_path() / ("hd_unwritable_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    WriteFileBytes((root / "file").string(), {1, 2, 3}); // where a folder should be
+    EnvScope scope(Env{{"XDG_DATA_HOME", (root / "file").string()}});
+    g_headlessStartUp = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AppInit(), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Nothing will be saved: " + (root / "file").string() + ": Not a directory"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(g_frontendStarted);
+    SetSaveFailureReceiver(nullptr);
+    AppShutdown();
     EndHeadlessStartUps(root);
 }
 

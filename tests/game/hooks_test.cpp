@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "store/store.h"
 #include "tests/game/game_fixture.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -317,6 +318,50 @@ TEST_F(Hooks, EnterLevelReleasesStartInTheSecondGame) {
     joypad_words[0] = 0x1000;
     hook_enter_level(0);
     EXPECT_EQ(joypad_words[0], 0x1000u);
+}
+
+} // namespace
+
+namespace {
+
+// A game that ends (game over, the ending, QUIT) with something new in the record writes the
+// settings file then; one that changed nothing writes nothing.
+TEST(GameEnd, ANewAchievementScoreOrPasswordIsOnDiskWhenTheGameEnds) {
+    ScratchFolder folder;
+    const std::string saved_rw = g_rwPath;
+    g_rwPath = folder.Path() + "/";
+    const std::string path = g_rwPath + "quovels.cfg";
+    struct Case {
+        const char* name;
+        void (*change)();
+        bool written;
+    };
+    const Case cases[] = {
+        {"nothing new", [] {}, false},
+        {"an achievement", [] { Achieve(0, ALL); }, true},
+        {"a best score", [] { SetHighScore(1, 1234); }, true},
+        {"a password", [] { std::memcpy(g_settings.lastPassword[0], "BCDF", 4); }, true},
+    };
+    for (const Case& c : cases) {
+        g_settings = DefaultSettings();
+        g_settingsFile = std::make_unique<DataFile>("quovels.cfg", "", UserFile | InUserFolder);
+        ASSERT_EQ(SaveSettings(), 0); // the file as loaded: nothing changed since
+        std::remove(path.c_str());
+        c.change();
+        emulation_destroy();
+        const std::vector<uint8_t> bytes = ReadFileBytes(path);
+        EXPECT_EQ(!bytes.empty(), c.written) << c.name;
+        if (!c.written) continue;
+        const SettingsRecord changed = g_settings;
+        g_settings = DefaultSettings();
+        ASSERT_TRUE(LoadSettings(bytes.data(), bytes.size())) << c.name;
+        EXPECT_EQ(g_settings.achievementMask, changed.achievementMask) << c.name;
+        EXPECT_EQ(g_settings.bestScore[1], changed.bestScore[1]) << c.name;
+        EXPECT_EQ(std::memcmp(g_settings.lastPassword, changed.lastPassword, 16), 0) << c.name;
+    }
+    g_settingsFile.reset();
+    g_settings = DefaultSettings();
+    g_rwPath = saved_rw;
 }
 
 } // namespace

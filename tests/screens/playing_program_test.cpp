@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -86,6 +87,18 @@ std::vector<uint8_t> ResumeBytes(const fs::path& file) {
     return {bytes.begin() + kSettingsSize, bytes.end()};
 }
 
+// The file's size as `stat` in a process of its own reports it; 0 when it cannot tell.
+size_t SizeSeenByAnotherProcess(const fs::path& file) {
+    const std::string command = "stat -c %s '" + file.string() + "' 2>/dev/null";
+    size_t size = 0;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        unsigned long long value = 0;
+        if (fscanf(pipe, "%llu", &value) == 1) size = static_cast<size_t>(value);
+        pclose(pipe);
+    }
+    return size;
+}
+
 TEST(Playing, PlayPauseSaveRestartAndContinueShowTheSameFrames) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     ProgramEnvironment env("playing");
@@ -128,6 +141,9 @@ TEST(Playing, PlayPauseSaveRestartAndContinueShowTheSameFrames) {
             ASSERT_TRUE(program.Until([] { return Settled(kGameSelectMenu); }));
             EXPECT_NE(g_settings.resumeWord[game], 0xFFFFFFFFu);
             ASSERT_FALSE(g_resumeBlobs[game].empty());
+            // The saved game is on disk at once, as another process reads it.
+            EXPECT_EQ(SizeSeenByAnotherProcess(file),
+                      kSettingsSize + g_resumeBlobs[0].size() + g_resumeBlobs[1].size());
 
             // The frames that follow the save point, on the machine the save left behind.
             s_frameHashes.clear();

@@ -57,6 +57,14 @@ inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
+// Writes a whole file; false when it cannot be written.
+inline bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
 // The command-line options and the language choice as before any start.
 inline void ResetOptions() {
     g_fullscreenOption = false;
