@@ -2,7 +2,14 @@
 
 #include <SDL.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -18,6 +25,16 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 std::string s_failure;
+// The program while it shows a message box; 0 otherwise.
+std::atomic<pid_t> s_boxParent{0};
+
+// A process forked for a message box ends when the program does.
+void EndWithTheProgram() {
+    const pid_t parent = s_boxParent.load();
+    if (parent == 0) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1); // the program ended before the line above
+}
 bool s_noDisplay = false;
 
 // SDL's drivers that show nothing: without a display SDL falls back to them.
@@ -231,7 +248,12 @@ void Window::ShowMessage(const char* caption, const char* text) {
         s_messageSink(caption, text);
         return;
     }
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, nullptr) != 0) {
-        fprintf(stderr, "%s: %s\n", caption, text);
-    }
+    // SDL shows the box from a child process (its own, or zenity's), which must not stay on
+    // screen when the program ends or is killed.
+    static std::once_flag s_forkHandler;
+    std::call_once(s_forkHandler, [] { pthread_atfork(nullptr, nullptr, EndWithTheProgram); });
+    s_boxParent = getpid();
+    const int shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, nullptr);
+    s_boxParent = 0;
+    if (shown != 0) fprintf(stderr, "%s: %s\n", caption, text);
 }
