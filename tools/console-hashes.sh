@@ -42,7 +42,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cat >"$work/demo.input" <<'EOF'
-# title: Start; then walk the field, take a weapon and an item, finish with Select
+# title: Start; then walk the field and press the action buttons, finish with Select+L (the
+# first game's Select, the second's L)
 40 1 Start
 42 1 none
 80 1 Right
@@ -51,8 +52,11 @@ cat >"$work/demo.input" <<'EOF'
 202 1 Left
 260 1 Up+B
 262 1 Up
-320 1 Right+Down
-400 1 Select
+300 1 Up+Y
+302 1 Up
+320 1 Right+Down+X
+322 1 Right+Down
+400 1 Select+L
 402 1 none
 460 1 Right
 540 1 Down+Left

@@ -41,6 +41,20 @@ PAUSE_PRESS          = $809772
 BUTTON_WAIT_CALL     = $80914B
 REGION_CALL          = $80914E
 
+; the button of each action, as the collection's key and controller screens name them
+BUTTON_USE_WEAPON    = PAD_Y
+BUTTON_CHANGE_WEAPON = PAD_B
+BUTTON_USE_ITEM      = PAD_X
+BUTTON_CHANGE_ITEM   = PAD_A
+BUTTON_RADAR         = PAD_L
+BUTTON_FINISH        = PAD_SELECT   ; named by no screen
+; the title's help lines, at most 28 characters
+.define HELP_WALK   "D-PAD WALK TO THE GEMS"
+.define HELP_WEAPON "Y FIRE      B NEXT WEAPON"
+.define HELP_ITEM   "X USE ITEM  A NEXT ITEM"
+.define HELP_OTHER  "L RADAR"
+.define HELP_FINISH "SELECT FINISH LEVEL"
+
 ; weapon types in pick-up order
 .define WEAPONS 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13
 ; the levels with a bonus star, and the bonus byte of the level each opens

@@ -37,6 +37,22 @@ BOOT_SEQUENCE   = $80931E       ; the notice call; the button wait at $809324
 PAUSE_PRESS     = $8099D5
 BUTTON_WAIT_CALL = $809324
 
+; the button of each action, as the collection's key and controller screens name them
+BUTTON_USE_WEAPON    = PAD_Y
+BUTTON_RUN           = PAD_Y        ; held while walking
+BUTTON_CHANGE_WEAPON = PAD_A
+BUTTON_USE_ITEM      = PAD_SELECT
+BUTTON_CHANGE_ITEM   = PAD_R
+BUTTON_JUMP          = PAD_B
+BUTTON_SLIDE         = PAD_X
+BUTTON_FINISH        = PAD_L        ; named by no screen
+; the title's help lines, at most 28 characters
+.define HELP_WALK   "D-PAD WALK  HOLD Y TO RUN"
+.define HELP_WEAPON "Y FIRE      A NEXT WEAPON"
+.define HELP_ITEM   "SELECT USE ITEM  R NEXT ITEM"
+.define HELP_OTHER  "B JUMP      X SLIDE"
+.define HELP_FINISH "L FINISH LEVEL"
+
 ; weapon types in pick-up order
 .define WEAPONS 6, 7, 8, 11
 ; pitches of the tune (about A C E A, E C A E)

@@ -23,16 +23,24 @@ namespace {
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
 
-constexpr JoypadAction UP = 0, DOWN = 1, LEFT = 2, RIGHT = 3;
-constexpr JoypadAction B = 4, A = 5, SELECT = 11, START = 12;
-constexpr JoypadAction Y = 6;
+constexpr JoypadAction UP = JOYPAD_UP, DOWN = JOYPAD_DOWN, LEFT = JOYPAD_LEFT, RIGHT = JOYPAD_RIGHT;
+constexpr JoypadAction B = JOYPAD_B, A = JOYPAD_A, X = JOYPAD_X, SELECT = JOYPAD_SELECT;
+constexpr JoypadAction START = JOYPAD_START;
+// The second game's L, which finishes its level.
+constexpr JoypadAction FINISH_SECOND = JOYPAD_L_SECOND_GAME;
 // The cartridges' own variables: the mode byte, the level timer, the heroes (player 1's byte,
-// then player 2's), the star and the gems.
-constexpr uint32_t MODE = 0x7E0000, TIMER = 0x7E0008;
+// then player 2's), the star, the gems, the monster and the shots.
+constexpr uint32_t MODE = 0x7E0000, TIMER = 0x7E0008, LAST_WEAPON = 0x7E0010, ITEMS = 0x7E0012;
 constexpr uint32_t HERO_X = 0x7E002C, HERO_Y = 0x7E002E;
 constexpr uint32_t STAR_STATE = 0x7E0035, STAR_X = 0x7E0036, STAR_Y = 0x7E0037;
+constexpr uint32_t RADAR = 0x7E0054, ITEM_KIND = 0x7E0055, MONSTER_X = 0x7E0056;
+constexpr uint32_t HERO_JUMP = 0x7E005C, HERO_SLIDE = 0x7E005E;
 constexpr uint32_t GEM_X = 0x7E0060, GEM_Y = 0x7E0070, GEM_ALIVE = 0x7E0080, GEMS = 16;
+constexpr uint32_t SHOT_X = 0x7E0090, SHOT_STEP = 0x7E0094;
 constexpr uint8_t MODE_TITLE = 1, MODE_LEVEL = 3;
+// The monster's lane along the bottom wall, and the frames of play that cost a townsperson.
+constexpr int MONSTER_Y = 200, FIELD_LEFT = 8, FIELD_RIGHT = 232;
+constexpr int TOWNSFOLK_FRAMES = 3600;
 constexpr uint8_t STAR_SHOWN = 1, STAR_TAKEN = 2;
 // Where the heroes stand when a level begins.
 constexpr int START_X[2] = {40, 200}, START_Y = 128;
@@ -130,12 +138,14 @@ protected:
         }
         return done();
     }
-    // Holds the pad's directions toward (x, y) for its hero until `done` holds or the hero
-    // stands there; the pad is released after.
-    bool walk_to(uint32_t pad, int x, int y, const std::function<bool()>& done) {
+    // Holds the pad's directions toward the place `target` names for its hero until `done`
+    // holds or the hero stands there; the pad is released after.
+    bool walk_toward(uint32_t pad, const std::function<std::pair<int, int>()>& target,
+                     const std::function<bool()>& done) {
         const JoypadAction directions[] = {UP, DOWN, LEFT, RIGHT};
         bool arrived = false;
         for (int k = 0; k < 600 && !arrived && !done(); ++k) {
+            const auto [x, y] = target();
             const int hx = peek_byte(HERO_X + pad), hy = peek_byte(HERO_Y + pad);
             const bool held[] = {(hy > y + 1), (hy < y - 1), (hx > x + 1), (hx < x - 1)};
             for (int d = 0; d < 4; ++d)
@@ -146,6 +156,23 @@ protected:
         for (JoypadAction d : directions)
             set_joypad_button(pad, d, false);
         return arrived || done();
+    }
+    bool walk_to(uint32_t pad, int x, int y, const std::function<bool()>& done) {
+        return walk_toward(
+            pad, [x, y] { return std::make_pair(x, y); }, done);
+    }
+    // The pad's hero walks into the monster `times` times; false when one of them did not cost
+    // a life. The last life ends the level.
+    bool meet_monster(uint32_t pad, int times = 1) {
+        const uint32_t lives = game_ram_maps[g_settings.currentGame].address[RAM_COUNTER_B];
+        for (int k = 0; k < times; ++k) {
+            const uint16_t before = peek_word(lives);
+            const auto caught = [&] { return !in_mode(MODE_LEVEL) || peek_word(lives) != before; };
+            walk_toward(
+                pad, [] { return std::make_pair(int(peek_byte(MONSTER_X)), MONSTER_Y); }, caught);
+            if (peek_word(lives) == before) return false;
+        }
+        return true;
     }
     // Player 1 walks to the nearest gem left until none is; false when one is not reached.
     bool take_gems() {
@@ -203,11 +230,11 @@ TEST_F(DemoCart, FirstGameSessionFromBootFiresTheHooksInOrder) {
     ASSERT_TRUE(run_until([] { return in_mode(MODE_LEVEL); }));
     // The patched time limit ($4000 frames instead of 3600).
     EXPECT_GT(peek_word(TIMER), 3600);
-    press(A, 2);
-    press(B);
+    press(B, 2); // two weapons
+    press(X);    // an item
     press(SELECT);
     ASSERT_TRUE(run_until([] { return peek_word(0x7E1E7C) == 2 && in_mode(MODE_LEVEL); }));
-    press(Y, 10); // the last life
+    ASSERT_TRUE(meet_monster(0, 10)); // the last life
     ASSERT_TRUE(run_until([] { return installed_hooks.empty(); }));
     const std::vector<std::string> expected = {
         "HOOK: enter_level",
@@ -298,9 +325,9 @@ TEST_F(DemoCart, SecondGameSessionFromBoot) {
     ASSERT_TRUE(run_until([] { return in_mode(MODE_LEVEL); }));
     EXPECT_EQ(joypad_words[0] & 0x1000, 0u);
     EXPECT_GT(peek_word(TIMER), 3600); // the patched time limit
-    press(A);
-    press(B);
-    press(SELECT);
+    press(A);                          // a weapon
+    press(SELECT);                     // an item
+    press(FINISH_SECOND);
     ASSERT_TRUE(run_until([] { return peek_word(0x7E1CDD) == 2 && in_mode(MODE_LEVEL); }));
     const std::vector<std::string> expected = {
         "HOOK: enter_level",        "HOOK: get_weapon",  "HOOK: get_item",
@@ -322,9 +349,9 @@ TEST_F(DemoCart, SecondGameLastLevelFromItsLevelStartReachesTheEnding) {
     EXPECT_EQ(peek_word(0x7E1E05), 0x0010);
     EXPECT_EQ(peek_word(0x7E1DA9) & 0xFF, 1); // the level-start byte
     ASSERT_TRUE(run_until([] { return in_mode(MODE_LEVEL); }, 120));
-    press(A, 4);  // all four weapon types
-    press(B, 10); // the watched word reaches 10
-    press(SELECT);
+    press(A, 4);       // all four weapon types
+    press(SELECT, 10); // the watched word reaches 10
+    press(FINISH_SECOND);
     ASSERT_TRUE(run_until([] { return installed_hooks.empty(); }));
     const std::vector<std::string> lines = hook_lines(GetCapturedStdout());
     ASSERT_GE(lines.size(), 3u);
@@ -342,8 +369,8 @@ TEST_F(DemoCart, TwoPlayerGameOverRecordsNothing) {
     start("quovels");
     EXPECT_EQ(peek_word(0x7E1E8A) & 0xFF, 1);
     ASSERT_TRUE(run_until([] { return in_mode(MODE_LEVEL); }, 120));
-    press(A);
-    press(Y, 10, 1); // the second player loses the lives
+    press(B);                         // a weapon
+    ASSERT_TRUE(meet_monster(1, 10)); // the second player loses the lives
     ASSERT_TRUE(run_until([] { return installed_hooks.empty(); }));
     (void)GetCapturedStdout();
     EXPECT_EQ(g_settings.achievementMask, 0u);

@@ -235,9 +235,10 @@ TEST(Playing, TheStartOptionsAndPasswordScreensInBothLooks) {
 }
 
 // The cartridges' own variables: the mode byte, the heroes' places (player 1's, then player
-// 2's) and the gems.
-constexpr uint32_t kMode = 0x7E0000, kHeroX = 0x7E002C, kHeroY = 0x7E002E;
+// 2's), the monster's and the gems. The monster walks the lane along the bottom wall.
+constexpr uint32_t kMode = 0x7E0000, kHeroX = 0x7E002C, kHeroY = 0x7E002E, kMonsterX = 0x7E0056;
 constexpr uint32_t kGemX = 0x7E0060, kGemY = 0x7E0070, kGemAlive = 0x7E0080, kGems = 16;
+constexpr int kMonsterY = 200;
 constexpr uint8_t kModeLevel = 3;
 
 uint8_t PeekByte(uint32_t address) {
@@ -290,14 +291,9 @@ TEST(Playing, APadThatIsNotPlayer1sJoinsAndWalksTheSecondHero) {
 
 // ---- playing as a new user would ----
 
-// Keys of the default key sets: player 1's face buttons per game, player 2's directions.
-struct GameKeys {
-    uint32_t weapon; // the pad's A
-    uint32_t item;   // the pad's B
-    uint32_t life;   // the pad's Y
-};
-constexpr GameKeys kKeys[2] = {{kKeyA + 1, kKeyA + 2, kKeySpace},
-                               {kKeyA + 2, kKeyA + 12, kKeySpace}};
+// Keys of the default key sets: player 1's Change Weapon and Use Item (the same in both games),
+// player 2's directions.
+constexpr uint32_t kChangeWeapon = kKeyA + ('c' - 'a'), kUseItem = kKeyA + ('v' - 'a');
 constexpr uint32_t kKeypadUp = 96, kKeypadDown = 90, kKeypadLeft = 92, kKeypadRight = 94;
 
 // The usage of a password character.
@@ -308,14 +304,16 @@ uint32_t CharacterKey(char c) {
 
 class NewPlayer : public testing::TestWithParam<int> {
 protected:
-    // Holds the arrow keys (or player 2's keypad keys) towards a place until the hero stands
-    // there or `done` holds.
-    bool WalkTo(uint32_t player, int x, int y, const std::function<bool()>& done) {
+    // Holds the arrow keys (or player 2's keypad keys) towards the place `target` names until
+    // the hero stands there or `done` holds.
+    bool WalkToward(uint32_t player, const std::function<std::pair<int, int>()>& target,
+                    const std::function<bool()>& done) {
         const uint32_t keys[2][4] = {{kKeyUp, kKeyDown, kKeyLeft, kKeyRight},
                                      {kKeypadUp, kKeypadDown, kKeypadLeft, kKeypadRight}};
         bool held[4] = {};
         bool arrived = false;
         for (int k = 0; k < 900 && !arrived && !done(); ++k) {
+            const auto [x, y] = target();
             const int hx = PeekByte(kHeroX + player), hy = PeekByte(kHeroY + player);
             // Keys act a frame or two late: a hero within a few pixels has arrived.
             const bool want[4] = {hy > y + 4, hy<y - 4, hx> x + 4, hx < x - 4};
@@ -330,6 +328,10 @@ protected:
             if (held[d]) program.Key(keys[player][d], false);
         program.Frames(1);
         return arrived || done();
+    }
+    bool WalkTo(uint32_t player, int x, int y, const std::function<bool()>& done) {
+        return WalkToward(
+            player, [x, y] { return std::make_pair(x, y); }, done);
     }
     // The hero of a player takes the nearest gem left until the level is over.
     bool TakeGems(uint32_t player) {
@@ -354,9 +356,17 @@ protected:
         for (int i = 0; i < times; ++i)
             program.Tap(usage);
     }
-    // Loses every life; the game's game-over and score screens lead back to the start options.
+    // Player 1's hero walks into the monster until every life is lost; the game's game-over
+    // and score screens lead back to the start options.
     bool LoseTheGame(int game) {
-        Tap(kKeys[game].life, 10);
+        const uint32_t lives = game_ram_maps[game].address[RAM_COUNTER_B];
+        while (InLevel()) {
+            const uint16_t before = peek_word(lives);
+            const auto caught = [&] { return !InLevel() || peek_word(lives) != before; };
+            WalkToward(
+                0, [] { return std::make_pair(int(PeekByte(kMonsterX)), kMonsterY); }, caught);
+            if (!caught()) return false;
+        }
         return program.Until([] { return Settled(kGameOptionsMenu); }, 600);
     }
     bool Play() {
@@ -381,8 +391,8 @@ TEST_P(NewPlayer, EarnsAchievementsAloneFromLevel1AndAPasswordAndNoneWithAFriend
     // Alone from level 1: a weapon, every gem of the level, then every life lost. The second
     // game counts ten items as every townsperson saved.
     ASSERT_TRUE(Play());
-    program.Tap(kKeys[game].weapon);
-    if (game == 1) Tap(kKeys[game].item, 10);
+    program.Tap(kChangeWeapon);
+    if (game == 1) Tap(kUseItem, 10);
     ASSERT_TRUE(TakeGems(0));
     ASSERT_TRUE(program.Until([] { return InLevel(); }, 300)); // the next level
     ASSERT_TRUE(LoseTheGame(game));
@@ -429,7 +439,7 @@ TEST_P(NewPlayer, EarnsAchievementsAloneFromLevel1AndAPasswordAndNoneWithAFriend
     ASSERT_TRUE(WalkTo(1, x2 - 40, y2 - 30, [] { return false; }));
     EXPECT_LT(PeekByte(kHeroX + 1), x2 - 30);
     EXPECT_LT(PeekByte(kHeroY + 1), y2 - 20);
-    program.Tap(kKeys[game].weapon);
+    program.Tap(kChangeWeapon);
     program.Shot().Save(
         ShotPath(std::string("playing_two_") + (game ? "tovik" : "quovels") + ".png"));
     ASSERT_TRUE(LoseTheGame(game));
