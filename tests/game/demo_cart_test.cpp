@@ -14,6 +14,8 @@
 #include "console/cpu/cpu.h"
 #include "console/ppu/ppu.h"
 #include "game/game.h"
+#include "input/input.h"
+#include "platform/window/window.h"
 #include "store/store.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/support.h"
@@ -34,12 +36,13 @@ constexpr uint32_t MODE = 0x7E0000, TIMER = 0x7E0008, LAST_WEAPON = 0x7E0010, IT
 constexpr uint32_t HERO_X = 0x7E002C, HERO_Y = 0x7E002E;
 constexpr uint32_t STAR_STATE = 0x7E0035, STAR_X = 0x7E0036, STAR_Y = 0x7E0037;
 constexpr uint32_t RADAR = 0x7E0054, ITEM_KIND = 0x7E0055, MONSTER_X = 0x7E0056;
+constexpr uint32_t MONSTER_STEP = 0x7E0057, CLOCK = 0x7E0058;
 constexpr uint32_t HERO_JUMP = 0x7E005C, HERO_SLIDE = 0x7E005E;
 constexpr uint32_t GEM_X = 0x7E0060, GEM_Y = 0x7E0070, GEM_ALIVE = 0x7E0080, GEMS = 16;
 constexpr uint32_t SHOT_X = 0x7E0090, SHOT_STEP = 0x7E0094;
 constexpr uint8_t MODE_TITLE = 1, MODE_LEVEL = 3;
 // The monster's lane along the bottom wall, and the frames of play that cost a townsperson.
-constexpr int MONSTER_Y = 200, FIELD_LEFT = 8, FIELD_RIGHT = 232;
+constexpr int MONSTER_Y = 200, FIELD_LEFT = 8;
 constexpr int TOWNSFOLK_FRAMES = 3600;
 constexpr uint8_t STAR_SHOWN = 1, STAR_TAKEN = 2;
 // Where the heroes stand when a level begins.
@@ -72,6 +75,17 @@ std::string big_text(uint32_t row, uint32_t column, uint32_t length) {
         const uint32_t tile = (ppu_memory.vram[at] | ppu_memory.vram[at + 1] << 8) & 0x3FF;
         if (tile < BIG_GLYPHS || (tile - BIG_GLYPHS) % 4 != 0) return text + '?';
         text += static_cast<char>(' ' + (tile - BIG_GLYPHS) / 4);
+    }
+    return text;
+}
+
+// The characters of the small text at a tile-map place.
+std::string small_text(uint32_t row, uint32_t column, uint32_t length) {
+    std::string text;
+    for (uint32_t k = 0; k < length; ++k) {
+        const uint32_t at = TILE_MAP_BYTES + 2 * (row * 32 + column + k);
+        const uint32_t tile = (ppu_memory.vram[at] | ppu_memory.vram[at + 1] << 8) & 0x3FF;
+        text += tile < 64 ? static_cast<char>(' ' + tile) : '?';
     }
     return text;
 }
@@ -526,6 +540,245 @@ TEST_F(DemoCart, GemsReachTheScoreThresholdsWithinMinutesOfPlay) {
         char drawn[16];
         std::snprintf(drawn, sizeof drawn, "%08u", read_score());
         EXPECT_EQ(big_text(SCORE_ROW, SCORE_COLUMN, 8), drawn);
+        emulation_destroy();
+    }
+}
+
+// What a level shows of one player's hero and of the things every player shares.
+struct Snapshot {
+    int hero_x, hero_y, jump, slide, shot_step;
+    int weapon, items, item_kind, radar;
+    uint32_t watched, score, townsfolk, lives;
+    uint8_t mode;
+    bool operator==(const Snapshot&) const = default;
+};
+
+void PrintTo(const Snapshot& s, std::ostream* out) {
+    *out << "hero " << s.hero_x << "," << s.hero_y << " jump " << s.jump << " slide " << s.slide
+         << " shot " << s.shot_step << " weapon " << s.weapon << " items " << s.items << " kind "
+         << s.item_kind << " radar " << s.radar << " watched " << s.watched << " score " << s.score
+         << " townsfolk " << std::hex << s.townsfolk << " lives " << s.lives << std::dec << " mode "
+         << int(s.mode);
+}
+
+Snapshot snapshot(uint32_t hero) {
+    const GameRamMap& map = game_ram_maps[g_settings.currentGame];
+    return {peek_byte(HERO_X + hero),
+            peek_byte(HERO_Y + hero),
+            peek_byte(HERO_JUMP + hero),
+            peek_byte(HERO_SLIDE + hero),
+            static_cast<int8_t>(peek_byte(SHOT_STEP + hero)),
+            peek_word(LAST_WEAPON),
+            peek_byte(ITEMS),
+            peek_byte(ITEM_KIND),
+            peek_byte(RADAR),
+            peek_word(map.address[RAM_WATCHED]),
+            read_score(),
+            peek_word(map.address[RAM_COUNTER_A]),
+            peek_word(map.address[RAM_COUNTER_B]),
+            peek_byte(MODE)};
+}
+
+// Each key that the keyboard screen names for a game and player, pressed through the keyboard's
+// way with the default keys: the demo cartridge does what the key's line says and nothing else
+// (no life or townsperson lost, the level goes on).
+TEST_F(DemoCart, EachKeyTheKeyboardScreenNamesDoesWhatItsLineSays) {
+    enum Effect {
+        WALK_UP,
+        WALK_DOWN,
+        WALK_LEFT,
+        WALK_RIGHT,
+        FIRE,
+        NEXT_WEAPON,
+        USE_ITEM,
+        NEXT_ITEM,
+        PAUSE_MENU,
+        RADAR_ON,
+        JUMP,
+        SLIDE
+    };
+    struct Case {
+        uint32_t game, player;
+        uint32_t line; // the line's text key
+        uint32_t vk, scan;
+        Effect effect;
+    };
+    // Windows codes without a name in the window header.
+    constexpr uint32_t GRAVE = 0xC0, NUM_TIMES = 0x6A, NUM_PLUS = 0x6B, NUM_MINUS = 0x6D,
+                       NUM_POINT = 0x6E;
+    constexpr uint32_t NUM = kVkNumpad0, KP_ENTER = kExtendedKey | 0x1C;
+    const auto letter = [](char c) { return kVkLetterA + static_cast<uint32_t>(c - 'A'); };
+    const Case cases[] = {
+        // the first game, player 1 and player 2
+        {0, 0, 174, letter('W'), 17, WALK_UP},
+        {0, 0, 175, letter('S'), 31, WALK_DOWN},
+        {0, 0, 176, letter('A'), 30, WALK_LEFT},
+        {0, 0, 177, letter('D'), 32, WALK_RIGHT},
+        {0, 0, 178, kVkSpace, 57, FIRE},
+        {0, 0, 179, letter('C'), 46, NEXT_WEAPON},
+        {0, 0, 180, letter('V'), 47, USE_ITEM},
+        {0, 0, 181, letter('B'), 48, NEXT_ITEM},
+        {0, 0, 182, kVkEscape, 1, PAUSE_MENU},
+        {0, 0, 183, GRAVE, 41, RADAR_ON},
+        {0, 1, 174, NUM + 8, 72, WALK_UP},
+        {0, 1, 175, NUM + 5, 76, WALK_DOWN},
+        {0, 1, 175, NUM + 2, 80, WALK_DOWN},
+        {0, 1, 176, NUM + 4, 75, WALK_LEFT},
+        {0, 1, 177, NUM + 6, 77, WALK_RIGHT},
+        {0, 1, 178, kVkKeypadEnter, KP_ENTER, FIRE},
+        {0, 1, 179, NUM_MINUS, 74, NEXT_WEAPON},
+        {0, 1, 180, NUM_PLUS, 78, USE_ITEM},
+        {0, 1, 181, NUM_TIMES, 55, NEXT_ITEM},
+        {0, 1, 183, GRAVE, 41, RADAR_ON},
+        // the second game
+        {1, 0, 174, letter('W'), 17, WALK_UP},
+        {1, 0, 175, letter('S'), 31, WALK_DOWN},
+        {1, 0, 176, letter('A'), 30, WALK_LEFT},
+        {1, 0, 177, letter('D'), 32, WALK_RIGHT},
+        {1, 0, 178, kVkSpace, 57, FIRE},
+        {1, 0, 179, letter('C'), 46, NEXT_WEAPON},
+        {1, 0, 180, letter('V'), 47, USE_ITEM},
+        {1, 0, 181, letter('B'), 48, NEXT_ITEM},
+        {1, 0, 182, kVkEscape, 1, PAUSE_MENU},
+        {1, 0, 184, letter('M'), 50, JUMP},
+        {1, 0, 185, letter('N'), 49, SLIDE},
+        {1, 1, 174, NUM + 8, 72, WALK_UP},
+        {1, 1, 175, NUM + 5, 76, WALK_DOWN},
+        {1, 1, 175, NUM + 2, 80, WALK_DOWN},
+        {1, 1, 176, NUM + 4, 75, WALK_LEFT},
+        {1, 1, 177, NUM + 6, 77, WALK_RIGHT},
+        {1, 1, 178, kVkKeypadEnter, KP_ENTER, FIRE},
+        {1, 1, 179, NUM_MINUS, 74, NEXT_WEAPON},
+        {1, 1, 180, NUM_PLUS, 78, USE_ITEM},
+        {1, 1, 181, NUM_TIMES, 55, NEXT_ITEM},
+        {1, 1, 184, NUM + 0, 82, JUMP},
+        {1, 1, 185, NUM_POINT, 83, SLIDE},
+    };
+    // The first weapon of each game's list, as the pick-up hook's X register gives it.
+    constexpr int FIRST_WEAPON[2] = {24 + 2 * 0, 24 + 2 * 6};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "game " << c.game << " player " << c.player + 1
+                                        << " line " << c.line << " scan code " << c.scan);
+        g_settings = SettingsRecord{};
+        ResetKeyboardConfig(0);
+        ResetKeyboardConfig(1);
+        level_start_params.player_count = static_cast<uint8_t>(c.player + 1);
+        start_level(c.game == 0 ? "quovels" : "tovik", 3);
+        const Snapshot before = snapshot(c.player);
+        MenuAction menu = kActionNone;
+        const bool to_menus = KeyInput(c.vk, c.scan, true, true, menu);
+        EXPECT_EQ(to_menus, c.effect == PAUSE_MENU);
+        EXPECT_EQ(menu, c.effect == PAUSE_MENU ? kActionBack : kActionNone);
+        frames(4);
+        KeyInput(c.vk, c.scan, false, true, menu);
+        frames(2);
+        const Snapshot after = snapshot(c.player);
+        // What the line says changes; everything else stays.
+        Snapshot expected = before;
+        const int facing = c.player == 0 ? 1 : -1; // the heroes start facing each other
+        switch (c.effect) {
+        case WALK_UP:
+            EXPECT_LT(after.hero_y, before.hero_y);
+            expected.hero_y = after.hero_y;
+            break;
+        case WALK_DOWN:
+            EXPECT_GT(after.hero_y, before.hero_y);
+            expected.hero_y = after.hero_y;
+            break;
+        case WALK_LEFT:
+            EXPECT_LT(after.hero_x, before.hero_x);
+            expected.hero_x = after.hero_x;
+            break;
+        case WALK_RIGHT:
+            EXPECT_GT(after.hero_x, before.hero_x);
+            expected.hero_x = after.hero_x;
+            break;
+        case FIRE: // a shot flies from the hero the way it faces
+            expected.shot_step = 4 * facing;
+            EXPECT_GT((peek_byte(SHOT_X + c.player) - after.hero_x) * facing, 8);
+            break;
+        case NEXT_WEAPON:
+            expected.weapon = FIRST_WEAPON[c.game];
+            expected.score += 100;
+            break;
+        case USE_ITEM:
+            expected.items += 1;
+            expected.watched += 1;
+            expected.score += 50;
+            break;
+        case NEXT_ITEM:
+            expected.item_kind += 1;
+            EXPECT_EQ(small_text(5, 18, 1), "B");
+            break;
+        case PAUSE_MENU: break; // the front end's pause; the game is left as it is
+        case RADAR_ON:
+            expected.radar = 1;
+            EXPECT_EQ(small_text(1, 21, 9), "RADAR 008"); // the gems left
+            break;
+        case JUMP: // the hero's picture rises, the hero stays where it stands
+            EXPECT_GT(after.jump, 0);
+            expected.jump = after.jump;
+            EXPECT_LT(ppu_state.oam_raw[4 * c.player + 1], after.hero_y);
+            break;
+        case SLIDE: // the way the hero faces, with no direction held
+            EXPECT_GE((after.hero_x - before.hero_x) * facing, 16);
+            expected.hero_x = after.hero_x;
+            expected.slide = after.slide;
+            break;
+        }
+        EXPECT_EQ(after, expected);
+        emulation_destroy();
+    }
+}
+
+// What costs a life and a townsperson, which no key names: the monster's touch and the clock; and
+// what keeps the monster off: a shot, and in the second game a jump.
+TEST_F(DemoCart, TheMonsterTakesLivesAndEachMinuteATownsperson) {
+    for (uint32_t game : {0u, 1u}) {
+        SCOPED_TRACE(testing::Message() << "game " << game);
+        const char* name = game == 0 ? "quovels" : "tovik";
+        const GameRamMap& map = game_ram_maps[game];
+        const auto townsfolk = [&] { return peek_word(map.address[RAM_COUNTER_A]); };
+        const auto lives = [&] { return peek_word(map.address[RAM_COUNTER_B]); };
+        start_level(name, 2);
+        // A minute of play costs a townsperson, to the frame.
+        ASSERT_TRUE(run_until([] { return peek_word(CLOCK) == TOWNSFOLK_FRAMES - 1; }, 4000));
+        EXPECT_EQ(townsfolk(), 0x0010);
+        step();
+        EXPECT_EQ(townsfolk(), 0x0009);
+        EXPECT_EQ(lives(), 0x0010);
+        // A touch costs a life and throws the hero up, out of the monster's reach.
+        ASSERT_TRUE(meet_monster(0));
+        EXPECT_EQ(lives(), 0x0009);
+        EXPECT_EQ(peek_byte(HERO_Y), MONSTER_Y - 24);
+        frames(60);
+        EXPECT_EQ(lives(), 0x0009);
+        EXPECT_TRUE(in_mode(MODE_LEVEL));
+        emulation_destroy();
+
+        // From the left end of the lane, facing right: a shot drives the monster, coming left,
+        // back to the right wall.
+        start_level(name, 2);
+        ASSERT_TRUE(walk_to(0, FIELD_LEFT, MONSTER_Y, [] { return false; }));
+        press(RIGHT);
+        ASSERT_TRUE(run_until([] {
+            return static_cast<int8_t>(peek_byte(MONSTER_STEP)) < 0 && peek_byte(MONSTER_X) < 150;
+        }));
+        press(JOYPAD_Y);
+        ASSERT_TRUE(run_until([] { return peek_byte(SHOT_STEP) == 0; }, 60));
+        EXPECT_GT(peek_byte(MONSTER_X), 200);
+        EXPECT_EQ(lives(), 0x0010);
+        if (game == 1) {
+            // The second game's hero jumps through the monster as it comes.
+            ASSERT_TRUE(run_until([] { return peek_byte(MONSTER_X) - peek_byte(HERO_X) <= 30; }));
+            set_joypad_button(0, RIGHT, true);
+            press(B);
+            frames(10);
+            set_joypad_button(0, RIGHT, false);
+            frames(2);
+            EXPECT_GT(peek_byte(HERO_X), peek_byte(MONSTER_X) + 12);
+            EXPECT_EQ(lives(), 0x0010);
+        }
         emulation_destroy();
     }
 }
