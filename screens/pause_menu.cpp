@@ -165,8 +165,10 @@ void PauseMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
 }
 
 Rect PauseMenu::InterpolateRect(uint32_t widgetId, const Rect& a, const Rect& b, float t) {
-    // Only a box that comes down drops in with the bounce; all else moves in a straight line.
-    if (widgetId != kBoxId || !(a.y > b.y)) return LerpRect(a, b, t);
+    // The box and its buttons move as one panel. A panel that comes down drops with the bounce;
+    // all else moves in a straight line.
+    const bool panel = widgetId >= kBoxId && widgetId <= kQuitNoSaveId;
+    if (!panel || !(a.y > b.y)) return LerpRect(a, b, t);
     const uint32_t frames = ShakeFrames();
     const float last = static_cast<float>(frames - 1);
     const float f = std::nearbyint(last * t); // the default rounding: to nearest, ties to even

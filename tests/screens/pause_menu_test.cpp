@@ -47,15 +47,59 @@ TEST_F(PauseMenuTest, TheBoxDropsInWithTheKeyedBounce) {
         EXPECT_FLOAT_EQ(r.x, to.rect.x);
         EXPECT_FLOAT_EQ(r.width, to.rect.width);
     }
-    // Rising out, and every other widget, move in a straight line.
+    // Rising out, and the picture behind, move in a straight line.
     const Rect up = pause->InterpolateRect(kBox, to.rect, from.rect, 0.25f);
     EXPECT_FLOAT_EQ(up.y, to.rect.y + 0.25f * d);
-    const Rect button = pause->InterpolateRect(kResume, from.rect, to.rect, 15 / 47.0f);
-    EXPECT_FLOAT_EQ(button.y, from.rect.y + (to.rect.y - from.rect.y) * (15 / 47.0f));
+    const Rect picture = pause->InterpolateRect(kGameWidgetId, from.rect, to.rect, 15 / 47.0f);
+    EXPECT_FLOAT_EQ(picture.y, from.rect.y + (to.rect.y - from.rect.y) * (15 / 47.0f));
     // Towards the settings screen the box leaves downwards, with the same bounce.
     WidgetLayout settings(kSettingsMenu);
     pause->LayoutWidget(kBox, kSettingsMenu, settings);
     EXPECT_FLOAT_EQ(to.rect.y - settings.rect.y, d);
+}
+
+TEST_F(PauseMenuTest, TheLabelsRideWithTheBoxAtEveryFrameOfTheDropInAndOfTheWayToSettings) {
+    ResizeWindow(1280, 720);
+    StartNewGame();
+    Menu* pause = GetMenu(kPauseMenu);
+    // The first glyph of the four labels, as this frame draws them, that lies outside the box;
+    // empty when there is none.
+    auto strayGlyph = [&]() -> std::string {
+        const Rect box = LayoutOf(kPauseMenu, kBox).rect;
+        for (uint32_t id = kResume; id <= kQuitNoSave; ++id) {
+            const std::vector<DrawRecord> draws =
+                DrawWidget(*pause->GetWidget(id), LayoutOf(kPauseMenu, id));
+            bool drawn = false;
+            for (const DrawRecord& d : draws) {
+                if (d.program != "glyph") continue;
+                drawn = true;
+                const Rect& q = d.quad;
+                if (q.x < box.x || q.x + q.width > box.x + box.width || q.y < box.y ||
+                    q.y + q.height > box.y + box.height)
+                    return "label " + std::to_string(id) + ": a glyph at y " + std::to_string(q.y) +
+                           ", the box from " + std::to_string(box.y) + " to " +
+                           std::to_string(box.y + box.height);
+            }
+            if (!drawn) return "label " + std::to_string(id) + " not drawn";
+        }
+        return "";
+    };
+    Press(kActionBack);
+    int frame = 0;
+    for (; MenuTransitionRunning(); ++frame) {
+        ASSERT_EQ(strayGlyph(), "") << "drop-in, frame " << frame;
+        RunFrames(1);
+    }
+    EXPECT_EQ(frame, 47);
+    EXPECT_EQ(strayGlyph(), "");
+    Press(kActionDown);
+    Press(kActionConfirm);
+    ASSERT_EQ(CurrentScreen(), kSettingsMenu);
+    for (frame = 0; MenuTransitionRunning(); ++frame) {
+        ASSERT_EQ(strayGlyph(), "") << "to settings, frame " << frame;
+        RunFrames(1);
+    }
+    EXPECT_EQ(frame, 15);
 }
 
 TEST_F(PauseMenuTest, ThePanelFitsItsLongestLabelInTheSafeArea) {
