@@ -185,8 +185,13 @@ int MainWndProc(const WindowEvent& event) {
     case WindowEventType::KeyUp: {
         const bool down = event.type == WindowEventType::KeyDown;
         MenuAction action = kActionNone;
-        if (KeyInput(event.virtualKey, event.scanCode, down, IsInGame(), action))
-            SendMenuAction(action, down, event.scanCode);
+        if (!KeyInput(event.virtualKey, event.scanCode, down, IsInGame(), action)) break;
+        // Pausing and resuming take fresh presses of Back: the auto-repeat of a held key would
+        // flip between the two screens.
+        const MenuId screen = CurrentMenuId();
+        if (event.repeat && action == kActionBack && (screen == kGameMenu || screen == kPauseMenu))
+            break;
+        SendMenuAction(action, down, event.scanCode);
         break;
     }
     case WindowEventType::MouseMove: {

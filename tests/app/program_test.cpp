@@ -122,4 +122,48 @@ TEST(Program, APadPluggedInWhileRunningDrivesTheMenusAndTheGame) {
     program.Stop();
 }
 
+// Holds Escape for a number of frames as the desktop repeats it: a key-down, then an auto-repeated
+// one every other frame (30 a second) after half a second. The screens made current meanwhile:
+// each transition, a reversed one included, makes another screen current.
+std::vector<MenuId> HoldEscape(ProgramDriver& program, int frames) {
+    std::vector<MenuId> screens;
+    PushKeyEventForTest(kKeyEscape, true);
+    for (int frame = 1; frame <= frames; ++frame) {
+        if (frame >= 30 && frame % 2 == 0) PushKeyEventForTest(kKeyEscape, true, true);
+        if (!program.Frames(1)) break;
+        if (screens.empty() || screens.back() != CurrentMenuId())
+            screens.push_back(CurrentMenuId());
+    }
+    PushKeyEventForTest(kKeyEscape, false);
+    program.Frames(1);
+    return screens;
+}
+
+TEST(Program, HeldEscapePausesOnceAndAHeldResumeResumesOnce) {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    ProgramEnvironment env("held_escape");
+    ProgramDriver program;
+    ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
+    ASSERT_TRUE(program.Frames(3));
+    SetMenu(kGameMenu, false);
+    ASSERT_TRUE(program.Until([] { return IsInGame(); }));
+
+    // Three seconds held: paused by the first key-down, and no transition after that one.
+    EXPECT_EQ(HoldEscape(program, 180), std::vector<MenuId>{kPauseMenu});
+    EXPECT_TRUE(Settled(kPauseMenu));
+
+    // A fresh press resumes, and holding it on does not pause again.
+    EXPECT_EQ(HoldEscape(program, 120), std::vector<MenuId>{kGameMenu});
+    EXPECT_TRUE(IsInGame());
+
+    // The other screens still take the repeat of Back: on settings it goes back to the pause
+    // screen.
+    SetMenu(kPauseMenu, false);
+    SetMenu(kSettingsMenu, false);
+    PushKeyEventForTest(kKeyEscape, true, true);
+    ASSERT_TRUE(program.Frames(1));
+    EXPECT_EQ(CurrentMenuId(), kPauseMenu);
+    program.Stop();
+}
+
 } // namespace
