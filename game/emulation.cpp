@@ -43,6 +43,11 @@ const uint16_t JOYPAD_BITS[GAME_COUNT][JOYPAD_ACTION_COUNT] = {
 // The converted picture; allocated once at the largest frame size and kept.
 uint32_t* rgba_pixels = nullptr;
 
+// Buttons pressed since the last emulated frame began, and those of them let go again before it
+// ran: a tap shorter than a frame still holds its button for one emulated frame.
+uint32_t fresh_presses[2];
+uint32_t late_releases[2];
+
 // A CPU data write that takes no emulated time.
 void write_start_byte(uint32_t address, uint8_t value) {
     if (address == 0) return;
@@ -103,7 +108,7 @@ uint32_t emulation_init(const char* identifier) {
     if (game == GAME_COUNT) return 0xFFFFFFFF;
     resume_allowed = 1;
     emulation_game = game;
-    joypad_words[0] = joypad_words[1] = 0;
+    emulation_clear_joypads();
     // Hooks left from a game that was not unhooked belong to the image about to be replaced.
     installed_hooks.clear();
 
@@ -144,11 +149,17 @@ void emulation_load_level(uint8_t counter_a, uint8_t counter_b) {
 }
 
 void emulation_run_frame() {
+    fresh_presses[0] = fresh_presses[1] = 0;
     run_frame();
+    for (uint32_t pad = 0; pad < 2; ++pad) {
+        joypad_words[pad] &= ~late_releases[pad];
+        late_releases[pad] = 0;
+    }
 }
 
 void emulation_clear_joypads() {
-    joypad_words[0] = joypad_words[1] = 0;
+    for (uint32_t pad = 0; pad < 2; ++pad)
+        joypad_words[pad] = fresh_presses[pad] = late_releases[pad] = 0;
 }
 
 bool emulation_freeze(std::vector<uint8_t>& state) {
@@ -172,10 +183,15 @@ void set_joypad_button(uint32_t pad, JoypadAction action, bool pressed) {
     if (pad > 1 || action >= JOYPAD_ACTION_COUNT) return;
     const uint16_t bit = JOYPAD_BITS[game][action];
     if (bit == 0) return;
-    if (pressed)
+    if (pressed) {
         joypad_words[pad] |= bit;
-    else
+        fresh_presses[pad] |= bit;
+        late_releases[pad] &= ~uint32_t{bit};
+    } else if (fresh_presses[pad] & bit) {
+        late_releases[pad] |= bit; // the next emulated frame sees the press
+    } else {
         joypad_words[pad] &= ~uint32_t{bit};
+    }
 }
 
 // ---- frame output ----

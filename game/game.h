@@ -75,7 +75,8 @@ const char* game_identifier(GameIndex game);
 uint32_t emulation_init(const char* identifier);
 // End of every emulated frame: the frame buffer, bottom row first, as RGBA to game_picture().
 void emulation_present_frame(uint32_t width, uint32_t height, uint32_t pitch);
-// Sets or clears the bit of `action` in pad 0 or 1 with the current game's table.
+// Sets or clears the bit of `action` in pad 0 or 1 with the current game's table. A button
+// pressed since the last emulated frame began is let go only after the next one has run.
 void set_joypad_button(uint32_t pad, JoypadAction action, bool pressed);
 // Before the second game's level has begun, a pressed face button (B, A, Y, X) of either player
 // stands for player 1's Start (the level-entry hook releases it): presses Start and returns true
@@ -89,9 +90,10 @@ uint16_t peek_word(uint32_t address);
 // Restores the hooked bytes and empties the hook list: the game has ended, and the settings file
 // is written when the game changed the record (as at every game end).
 void emulation_destroy();
-// One emulated frame of the machine; nothing when no cartridge runs.
+// One emulated frame of the machine (nothing when no cartridge runs); then lets go of the buttons
+// tapped before it.
 void emulation_run_frame();
-// Clears both joypad words.
+// Clears both joypad words, taps included.
 void emulation_clear_joypads();
 // Freezes the machine: true with `state` holding the frozen bytes, or false (`state` unchanged)
 // when there is no machine or no memory for the state.

@@ -57,7 +57,7 @@ protected:
         SetMenu(kGameSelectMenu, false);
         g_settings = DefaultSettings();
         level_entered = 0;
-        joypad_words[0] = joypad_words[1] = 0;
+        emulation_clear_joypads();
         m_saved = g_renderer;
         m_renderer.Resize(1280, 720);
         g_renderer = &m_renderer;
@@ -67,7 +67,7 @@ protected:
     }
     void TearDown() override {
         g_renderer = m_saved;
-        joypad_words[0] = joypad_words[1] = 0;
+        emulation_clear_joypads();
         level_entered = 0;
         ResetMenusForTest();
     }
@@ -161,6 +161,7 @@ TEST_F(FrameLoop, InGameKeysReachThePads) {
         Key(c.vk, c.scan, c.down);
         EXPECT_EQ(joypad_words[0], c.pad0) << c.vk;
         EXPECT_EQ(joypad_words[1], c.pad1) << c.vk;
+        emulation_run_frame(); // keys come one frame apart
         if (c.menuAction) {
             ASSERT_EQ(g_actions.size(), 2u) << c.vk;
             EXPECT_EQ(g_actions[0].screen, kGameMenu);

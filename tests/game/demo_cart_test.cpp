@@ -129,7 +129,7 @@ protected:
         frames(2);
     }
     void step() {
-        run_frame();
+        emulation_run_frame();
         ++frame_count;
     }
     void frames(int n) {

@@ -119,6 +119,7 @@ TEST(Joypad, ActionsMapToEachGamesBits) {
                 set_joypad_button(pad, action, true);
                 EXPECT_EQ(joypad_words[pad], bits[game][action]) << game << " " << action;
                 EXPECT_EQ(joypad_words[1 - pad], 0u);
+                emulation_clear_joypads(); // the press is no tap any more
                 joypad_words[pad] = 0xFFFF;
                 set_joypad_button(pad, action, false);
                 EXPECT_EQ(joypad_words[pad], 0xFFFFu & ~bits[game][action]);
@@ -133,7 +134,7 @@ TEST(Joypad, ActionsMapToEachGamesBits) {
     g_settings.currentGame = 5;
     set_joypad_button(0, 4, true);
     EXPECT_EQ(joypad_words[0], bits[0][4]);
-    joypad_words[0] = 0;
+    emulation_clear_joypads();
     g_settings.currentGame = 0;
 }
 
@@ -160,7 +161,7 @@ TEST(Joypad, SecondGameFaceButtonsStandForStartBeforeTheLevel) {
         EXPECT_EQ(joypad_words[1], 0u);
     }
     level_entered = 0;
-    joypad_words[0] = 0;
+    emulation_clear_joypads();
     g_settings.currentGame = 0;
 }
 
@@ -285,6 +286,43 @@ TEST_F(GameStart, FirstFrameRunsIntoAHook) {
     EXPECT_EQ(bus_peek_byte(0x808C9E), 0x00);
     EXPECT_EQ(bus_peek_byte(0x808C9F), 0x40);
     EXPECT_EQ(bus_peek_byte(0x80914E), 0x20);
+}
+
+TEST_F(GameStart, ATapBetweenTwoFramesHoldsItsButtonForOneEmulatedFrame) {
+    // Steps: p press B, r release it, c clear the joypads, f an emulated frame. `seen` has one
+    // letter per frame: whether the console's read of the pad had B.
+    struct Case {
+        const char* steps;
+        const char* seen;
+        bool heldAfter;
+    };
+    const Case cases[] = {
+        {"prff", "10", false},   // a tap: one frame
+        {"pfrf", "10", false},   // held over a frame: let go at once
+        {"pffrf", "110", false}, //
+        {"prpff", "11", true},   // pressed again before the frame: held on
+        {"prprf", "1", false},   // two taps in one frame: one frame
+        {"prcf", "0", false},    // the joypads cleared: the tap is gone
+    };
+    ASSERT_EQ(emulation_init("quovels"), 0u);
+    for (const Case& c : cases) {
+        emulation_clear_joypads();
+        std::string seen;
+        for (const char* step = c.steps; *step != '\0'; ++step) {
+            switch (*step) {
+            case 'p': set_joypad_button(0, JOYPAD_B, true); break;
+            case 'r': set_joypad_button(0, JOYPAD_B, false); break;
+            case 'c': emulation_clear_joypads(); break;
+            case 'f':
+                emulation_run_frame();
+                seen += (joypad_ports[0].latched_buttons & 0x8000) ? '1' : '0';
+                break;
+            }
+        }
+        EXPECT_EQ(seen, c.seen) << c.steps;
+        EXPECT_EQ((joypad_words[0] & 0x8000) != 0, c.heldAfter) << c.steps;
+    }
+    emulation_clear_joypads();
 }
 
 TEST_F(GameStart, MissingFilesStillStartAGame) {

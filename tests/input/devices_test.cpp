@@ -18,7 +18,7 @@ protected:
         g_menuActions.clear();
         g_playerChanges = 0;
         level_entered = 1;
-        joypad_words[0] = joypad_words[1] = 0;
+        emulation_clear_joypads();
         SetKeyboardRepeatSettingsForTest(1, 31); // 0.5 s, then 1/30 s
         g_settings.currentGame = 0;
     }
@@ -27,7 +27,7 @@ protected:
         SetKeyboardRepeatSettingsForTest(-1, 0);
         ResetInputDevices();
         level_entered = 0;
-        joypad_words[0] = joypad_words[1] = 0;
+        emulation_clear_joypads();
     }
     static uint64_t Keyboard(uint32_t number) {
         for (const InputDevice& d : g_inputDevices) {
@@ -251,6 +251,7 @@ TEST_F(InputTest, GameButtonsSendChangesOnly) {
     s.buttons[PadB] = 1;
     ProcessPadInput(s, true, 0.016f);
     EXPECT_EQ(joypad_words[0], Bit(JOYPAD_B)); // b is B in the first game
+    emulation_run_frame();                     // the game has seen the press
     // Held: not sent again (a cleared word stays clear).
     joypad_words[0] = 0;
     ProcessPadInput(s, true, 0.016f);

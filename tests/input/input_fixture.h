@@ -18,12 +18,14 @@ public:
 };
 inline RecordingListener g_listener;
 
-// The joypad bit of an action in the current game.
+// The joypad bit of an action in the current game (taps not yet seen by a frame are dropped).
 inline uint32_t Bit(JoypadAction action) {
-    const uint32_t saved = joypad_words[0];
-    joypad_words[0] = 0;
+    const uint32_t saved[2] = {joypad_words[0], joypad_words[1]};
+    emulation_clear_joypads();
     set_joypad_button(0, action, true);
     const uint32_t bit = joypad_words[0];
-    joypad_words[0] = saved;
+    emulation_clear_joypads();
+    joypad_words[0] = saved[0];
+    joypad_words[1] = saved[1];
     return bit;
 }

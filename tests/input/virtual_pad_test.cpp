@@ -33,7 +33,7 @@ protected:
         SetKeyboardRepeatSettingsForTest(1, 31);
         g_settings.currentGame = 0;
         level_entered = 1;
-        joypad_words[0] = joypad_words[1] = 0;
+        emulation_clear_joypads();
         RegisterKeyboards();
         m_keys100 = g_playerDevice[0];
         m_keys101 = g_playerDevice[1];
@@ -50,7 +50,7 @@ protected:
         SetKeyboardRepeatSettingsForTest(-1, 0);
         ResetInputDevices();
         level_entered = 0;
-        joypad_words[0] = joypad_words[1] = 0;
+        emulation_clear_joypads();
     }
     int32_t Plug(uint16_t vendor, uint16_t product, const char* name) {
         const int32_t pad = AttachVirtualJoystickForTest(vendor, product, name);
@@ -121,13 +121,16 @@ TEST_F(VirtualPadTest, APlugInTakesPlayerOneDrivesMenusAndGameAndUnpluggingHands
         EXPECT_TRUE(MenuFrame().empty()) << c.what;
     }
 
-    // In game its b is the first game's B on pad 0, and it stays held until released.
+    // In game its b is the first game's B on pad 0, and it stays held until released (each
+    // poll followed by an emulated frame, as in the frame loop).
     SetVirtualJoystickButtonForTest(pad, kVirtualB, true);
     JoystickPoll(true, kFrame);
     EXPECT_EQ(joypad_words[0], Bit(JOYPAD_B));
+    emulation_run_frame();
     SetVirtualJoystickButtonForTest(pad, kVirtualLeftShoulder, true);
     JoystickPoll(true, kFrame);
     EXPECT_EQ(joypad_words[0], Bit(JOYPAD_B) | Bit(JOYPAD_L_FIRST_GAME));
+    emulation_run_frame();
     SetVirtualJoystickButtonForTest(pad, kVirtualLeftShoulder, false);
     g_menuActions.clear();
     SetVirtualJoystickButtonForTest(pad, kVirtualStart, true);
