@@ -12,6 +12,12 @@ struct OpenPad {
     int32_t instanceId;
     SDL_Joystick* joystick;
     SDL_GameController* controller; // Xbox-style pads only
+    // What was pressed since the last read, from SDL's events: a control pressed and let go
+    // between two reads still reads as pressed once.
+    uint32_t pressedButtons = 0;
+    uint32_t pressedControllerButtons = 0;
+    uint8_t pressedHats[kJoystickMaxHats] = {};
+    uint8_t hats[kJoystickMaxHats] = {}; // the last value of each hat, for its presses
 };
 
 std::vector<OpenPad> s_open;
@@ -53,6 +59,35 @@ VirtualPad* FindVirtual(int32_t instanceId) {
     return nullptr;
 }
 
+// Sees every event as SDL queues it. The joystick events come from SDL_JoystickUpdate, on the
+// main thread (the frame loop's poll and the window's event pump).
+int RecordPress(void*, SDL_Event* event) {
+    switch (event->type) {
+    case SDL_JOYBUTTONDOWN: {
+        OpenPad* pad = FindOpen(event->jbutton.which);
+        if (pad != nullptr && event->jbutton.button < kJoystickMaxButtons)
+            pad->pressedButtons |= 1u << event->jbutton.button;
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN: {
+        OpenPad* pad = FindOpen(event->cbutton.which);
+        if (pad != nullptr && event->cbutton.button < 32)
+            pad->pressedControllerButtons |= 1u << event->cbutton.button;
+        break;
+    }
+    case SDL_JOYHATMOTION: {
+        OpenPad* pad = FindOpen(event->jhat.which);
+        if (pad == nullptr || event->jhat.hat >= kJoystickMaxHats) break;
+        uint8_t& last = pad->hats[event->jhat.hat];
+        pad->pressedHats[event->jhat.hat] |= event->jhat.value & ~last & 0x0F;
+        last = event->jhat.value;
+        break;
+    }
+    default: break;
+    }
+    return 0;
+}
+
 int DeviceIndexOf(int32_t instanceId) {
     const int count = SDL_NumJoysticks();
     for (int i = 0; i < count; ++i) {
@@ -70,6 +105,8 @@ bool JoystickSystemInit() {
         DebugLog("Joysticks: %s", SDL_GetError());
         return false;
     }
+    SDL_DelEventWatch(RecordPress, nullptr); // once, however often this runs
+    SDL_AddEventWatch(RecordPress, nullptr);
     return true;
 }
 
@@ -104,6 +141,8 @@ std::vector<JoystickDeviceInfo> ListJoystickDevices() {
             }
             if (opened.joystick == nullptr) opened.joystick = SDL_JoystickOpen(i);
             if (opened.joystick == nullptr) continue;
+            for (uint32_t h = 0; h < kJoystickMaxHats; ++h)
+                opened.hats[h] = SDL_JoystickGetHat(opened.joystick, static_cast<int>(h));
             s_open.push_back(opened);
             pad = &s_open.back();
         }
@@ -148,11 +187,18 @@ bool ReadJoystickRaw(int32_t instanceId, JoystickRawState& state) {
     for (uint32_t a = 0; a < state.axisCount; ++a)
         state.axes[a] = SDL_JoystickGetAxis(j, static_cast<int>(a));
     state.buttonCount = static_cast<uint32_t>(std::clamp(SDL_JoystickNumButtons(j), 0, 32));
-    for (uint32_t b = 0; b < state.buttonCount; ++b)
-        state.buttons[b] = SDL_JoystickGetButton(j, static_cast<int>(b)) ? 1 : 0;
+    for (uint32_t b = 0; b < state.buttonCount; ++b) {
+        const bool tapped = (pad->pressedButtons >> b) & 1;
+        state.buttons[b] = SDL_JoystickGetButton(j, static_cast<int>(b)) || tapped ? 1 : 0;
+    }
     state.hatCount = static_cast<uint32_t>(std::clamp(SDL_JoystickNumHats(j), 0, 4));
-    for (uint32_t h = 0; h < state.hatCount; ++h)
-        state.hats[h] = SDL_JoystickGetHat(j, static_cast<int>(h));
+    for (uint32_t h = 0; h < state.hatCount; ++h) {
+        // A hat held reads as it is; one let go reads as the directions pressed meanwhile.
+        const uint8_t now = SDL_JoystickGetHat(j, static_cast<int>(h));
+        state.hats[h] = now != 0 ? now : pad->pressedHats[h];
+    }
+    pad->pressedButtons = 0;
+    std::fill(std::begin(pad->pressedHats), std::end(pad->pressedHats), uint8_t{0});
     return true;
 }
 
@@ -183,8 +229,10 @@ bool ReadXInputState(int32_t instanceId, XInputState& state) {
         {SDL_CONTROLLER_BUTTON_Y, kXInputY},
     };
     for (const Bit& b : kBits) {
-        if (SDL_GameControllerGetButton(c, b.button)) state.buttons |= b.bit;
+        const bool tapped = (pad->pressedControllerButtons >> b.button) & 1;
+        if (SDL_GameControllerGetButton(c, b.button) || tapped) state.buttons |= b.bit;
     }
+    pad->pressedControllerButtons = 0;
     // SDL's y axes grow downward; XInput's thumbs grow upward (~ maps -32768 to 32767).
     state.thumbLX = Axis(c, SDL_CONTROLLER_AXIS_LEFTX);
     state.thumbLY = static_cast<int16_t>(~Axis(c, SDL_CONTROLLER_AXIS_LEFTY));

@@ -62,7 +62,8 @@ std::vector<std::string> ControllerDatabaseRows();
 std::vector<JoystickDeviceInfo> ListJoystickDevices();
 // Brings the joystick states up to date (the window's event pump does too).
 void UpdateJoysticks();
-// False when the controller is no longer attached.
+// False when the controller is no longer attached. A button or hat direction pressed and let
+// go again since the last read reads as pressed, once.
 bool ReadJoystickRaw(int32_t instanceId, JoystickRawState& state);
 bool ReadXInputState(int32_t instanceId, XInputState& state);
 

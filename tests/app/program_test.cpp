@@ -166,4 +166,81 @@ TEST(Program, HeldEscapePausesOnceAndAHeldResumeResumesOnce) {
     program.Stop();
 }
 
+// A press let go before the next frame, on the keyboard (both key messages in one frame's
+// events) and on a pad (pressed at one update of the pads, let go at the next, both between two
+// polls): one press in the menus, and in game one emulated frame with the button held.
+TEST(Program, ATapWithinOneFrameIsOneMenuPressAndOneEmulatedFrame) {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    ProgramEnvironment env("taps");
+    ProgramDriver program;
+    ASSERT_TRUE(program.Start({"harrowmoor", "-windowed"}));
+    ASSERT_TRUE(program.Frames(3));
+    g_settings.currentGame = 0;
+    struct Device {
+        const char* name;
+        uint16_t vendor, product; // 0: the keyboard
+        // Presses or lets go of the menus' Down and of the first game's B.
+        void (*menuDown)(int32_t pad, bool down);
+        void (*gameB)(int32_t pad, bool down);
+    };
+    const Device devices[] = {
+        {"keyboard", 0, 0, [](int32_t, bool d) { PushKeyEventForTest(kKeyDown, d); },
+         [](int32_t, bool d) { PushKeyEventForTest(kKeyA + 2, d); }}, // C
+        {"pad", 0x054c, 0x05c4,
+         [](int32_t p, bool d) { SetVirtualJoystickButtonForTest(p, kVirtualDpadDown, d); },
+         [](int32_t p, bool d) { SetVirtualJoystickButtonForTest(p, kVirtualB, d); }},
+        {"Xbox pad", 0x045e, 0x028e,
+         [](int32_t p, bool d) { SetVirtualJoystickHatForTest(p, d ? 4 : 0); },
+         [](int32_t p, bool d) { SetVirtualJoystickButtonForTest(p, kVirtualB, d); }},
+    };
+    for (const Device& device : devices) {
+        int32_t pad = -1;
+        if (device.vendor != 0) {
+            pad = AttachVirtualJoystickForTest(device.vendor, device.product, device.name);
+            ASSERT_GE(pad, 0) << device.name;
+            ASSERT_TRUE(program.Frames(2)); // its arrival: player 1
+        }
+        auto tap = [&](void (*control)(int32_t, bool)) {
+            control(pad, true);
+            if (pad >= 0) UpdateJoysticks(); // the pads' update of an event pump
+            control(pad, false);
+        };
+
+        // Game select: one Down moves the focus as one pressed Down does.
+        SetMenu(kGameSelectMenu, false);
+        ASSERT_TRUE(program.Frames(2));
+        Menu* select = GetMenu(kGameSelectMenu);
+        const uint32_t first = select->GetFocus();
+        SendMenuAction(kActionDown, true, 0);
+        const uint32_t once = select->GetFocus();
+        ASSERT_NE(once, first);
+        select->SetFocus(first);
+        tap(device.menuDown);
+        ASSERT_TRUE(program.Frames(3));
+        EXPECT_EQ(select->GetFocus(), once) << device.name;
+
+        // In game: the console reads B in exactly one of the next frames.
+        prepare_new_game();
+        SetMenu(kGameOptionsMenu, false);
+        SetMenu(kGameMenu, false);
+        ASSERT_TRUE(program.Until([] { return IsInGame(); }));
+        ASSERT_TRUE(program.Frames(2));
+        tap(device.gameB);
+        int framesWithB = 0;
+        for (int frame = 0; frame < 6; ++frame) {
+            ASSERT_TRUE(program.Frames(1));
+            if (joypad_ports[0].latched_buttons & 0x8000) ++framesWithB;
+        }
+        EXPECT_EQ(framesWithB, 1) << device.name;
+        EXPECT_EQ(joypad_words[0] & 0x8000, 0u) << device.name;
+
+        emulation_destroy();
+        if (pad >= 0) {
+            DetachVirtualJoystickForTest(pad);
+            ASSERT_TRUE(program.Frames(2));
+        }
+    }
+    program.Stop();
+}
+
 } // namespace

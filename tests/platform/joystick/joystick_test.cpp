@@ -89,3 +89,64 @@ TEST(Joysticks, VirtualPadsAreListedReadAndUnplugged) {
     EXPECT_TRUE(DetachVirtualJoystickForTest(xbox));
     EXPECT_EQ(find(xbox).instanceId, -1);
 }
+
+// A control pressed and let go between two reads (the events of both arrive meanwhile) reads as
+// pressed once, on either layout; one pressed and held reads as held.
+TEST(Joysticks, APressLetGoBetweenTwoReadsReadsAsPressedOnce) {
+    setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 1);
+    ASSERT_TRUE(JoystickSystemInit());
+    const int32_t pad = AttachVirtualJoystickForTest(0x054c, 0x05c4, "Test Pad");
+    const int32_t xbox = AttachVirtualJoystickForTest(0x045e, 0x028e, "Test Xbox Pad");
+    ASSERT_GE(pad, 0);
+    ASSERT_GE(xbox, 0);
+    ListJoystickDevices(); // opens both
+    // Pressed at one update of SDL's joysticks, let go at the next.
+    auto tap = [](int32_t id, uint32_t button) {
+        SetVirtualJoystickButtonForTest(id, button, true);
+        UpdateJoysticks();
+        SetVirtualJoystickButtonForTest(id, button, false);
+        UpdateJoysticks();
+    };
+    auto tapHat = [](int32_t id, uint8_t direction) {
+        SetVirtualJoystickHatForTest(id, direction);
+        UpdateJoysticks();
+        SetVirtualJoystickHatForTest(id, 0);
+        UpdateJoysticks();
+    };
+    JoystickRawState raw;
+    XInputState xs;
+    ASSERT_TRUE(ReadJoystickRaw(pad, raw));
+    ASSERT_TRUE(ReadXInputState(xbox, xs));
+
+    tap(pad, kVirtualB);
+    tapHat(pad, 4);
+    tap(xbox, kVirtualA);
+    tapHat(xbox, 8);
+    ASSERT_TRUE(ReadJoystickRaw(pad, raw));
+    EXPECT_EQ(raw.buttons[kVirtualB], 1);
+    EXPECT_EQ(raw.buttons[kVirtualA], 0);
+    EXPECT_EQ(raw.hats[0], 4);
+    ASSERT_TRUE(ReadXInputState(xbox, xs));
+    EXPECT_EQ(xs.buttons, kXInputA | kXInputDpadLeft);
+    // The next read sees them let go.
+    ASSERT_TRUE(ReadJoystickRaw(pad, raw));
+    EXPECT_EQ(raw.buttons[kVirtualB], 0);
+    EXPECT_EQ(raw.hats[0], 0);
+    ASSERT_TRUE(ReadXInputState(xbox, xs));
+    EXPECT_EQ(xs.buttons, 0);
+
+    // Held, and a hat that moves on from one direction to another, read as they are now.
+    SetVirtualJoystickButtonForTest(pad, kVirtualX, true);
+    SetVirtualJoystickHatForTest(pad, 1);
+    UpdateJoysticks();
+    SetVirtualJoystickHatForTest(pad, 2);
+    UpdateJoysticks();
+    for (int read = 0; read < 2; ++read) {
+        ASSERT_TRUE(ReadJoystickRaw(pad, raw));
+        EXPECT_EQ(raw.buttons[kVirtualX], 1) << read;
+        EXPECT_EQ(raw.hats[0], 2) << read;
+    }
+    EXPECT_TRUE(DetachVirtualJoystickForTest(pad));
+    EXPECT_TRUE(DetachVirtualJoystickForTest(xbox));
+    ListJoystickDevices(); // closes them
+}
