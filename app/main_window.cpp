@@ -31,10 +31,19 @@ struct PointerState {
 
 PointerState s_pointer;
 
+// Pausing and resuming take fresh presses of Back: the repeats of a held key or button would
+// flip between the two screens.
+bool RepeatTaken(MenuAction action, bool repeat) {
+    const MenuId screen = CurrentMenuId();
+    return !repeat || action != kActionBack || (screen != kGameMenu && screen != kPauseMenu);
+}
+
 // Controller reports go to the menus; a player slot changing hands pauses a running game.
 class MenuInputListener final : public InputListener {
 public:
-    void OnMenuAction(MenuAction action) override { SendMenuAction(action, true, 0); }
+    void OnMenuAction(MenuAction action, bool repeat) override {
+        if (RepeatTaken(action, repeat)) SendMenuAction(action, true, 0);
+    }
     void OnPlayerDeviceChanged() override {
         if (CurrentMenuId() == kGameMenu) SetMenu(kPauseMenu, true);
     }
@@ -185,13 +194,9 @@ int MainWndProc(const WindowEvent& event) {
     case WindowEventType::KeyUp: {
         const bool down = event.type == WindowEventType::KeyDown;
         MenuAction action = kActionNone;
-        if (!KeyInput(event.virtualKey, event.scanCode, down, IsInGame(), action)) break;
-        // Pausing and resuming take fresh presses of Back: the auto-repeat of a held key would
-        // flip between the two screens.
-        const MenuId screen = CurrentMenuId();
-        if (event.repeat && action == kActionBack && (screen == kGameMenu || screen == kPauseMenu))
-            break;
-        SendMenuAction(action, down, event.scanCode);
+        if (KeyInput(event.virtualKey, event.scanCode, down, IsInGame(), action) &&
+            RepeatTaken(action, event.repeat))
+            SendMenuAction(action, down, event.scanCode);
         break;
     }
     case WindowEventType::MouseMove: {

@@ -12,8 +12,8 @@ namespace {
 uint64_t s_deviceIds = 0;
 InputListener* s_listener = nullptr;
 
-void SendMenu(MenuAction action) {
-    if (s_listener) s_listener->OnMenuAction(action);
+void SendMenu(MenuAction action, bool repeat = false) {
+    if (s_listener) s_listener->OnMenuAction(action, repeat);
 }
 
 const InputDevice* FindDevice(uint64_t id) {
@@ -103,8 +103,10 @@ uint8_t DpadBits(const PadState& s) {
         (s.buttons[PadDown] ? kDirDown : 0) | (s.buttons[PadUp] ? kDirUp : 0));
 }
 
-// Fires at the press, again after the delay, then once per period (at most once a frame).
-bool Repeat(float& t, bool held, float delay, float period, float dt) {
+// Fires at the press, again after the delay, then once per period (at most once a frame);
+// `repeat` tells the later ones.
+bool Repeat(float& t, bool held, float delay, float period, float dt, bool& repeat) {
+    repeat = t > 0.0f;
     if (!held) {
         t = 0.0f;
         return false;
@@ -246,16 +248,17 @@ void ProcessPadInput(const PadState& state, bool inGame, float dt) {
         const float period = GetKeyRepeatPeriod();
         uint8_t dirs = StickDirection(state.axes[LeftX], state.axes[LeftY], state.leftThreshold);
         if (dirs == 0) dirs = DpadBits(state);
+        bool repeat = false;
         for (const DirectionRow& row : kMenuDirections) {
-            if (Repeat(slot->repeatTimers[row.padButton], (dirs & row.bit) != 0, delay, period,
-                       dt)) {
-                SendMenu(player == 0 ? row.action : kActionOtherPad);
+            if (Repeat(slot->repeatTimers[row.padButton], (dirs & row.bit) != 0, delay, period, dt,
+                       repeat)) {
+                SendMenu(player == 0 ? row.action : kActionOtherPad, repeat);
             }
         }
         for (const ButtonRow& row : kMenuButtons) {
             if (Repeat(slot->repeatTimers[row.padButton], state.buttons[row.padButton] != 0, delay,
-                       period, dt)) {
-                SendMenu(player == 0 ? row.action : kActionOtherPad);
+                       period, dt, repeat)) {
+                SendMenu(player == 0 ? row.action : kActionOtherPad, repeat);
             }
         }
         return;

@@ -94,8 +94,8 @@ void ProcessPadInput(const PadState& state, bool inGame, float dt);
 class InputListener {
 public:
     virtual ~InputListener() = default;
-    /** A controller's menu action (pressed, scan code 0). */
-    virtual void OnMenuAction(MenuAction action) = 0;
+    /** A controller's menu action (pressed, scan code 0), or a held control's repeat of it. */
+    virtual void OnMenuAction(MenuAction action, bool repeat) = 0;
     /** A player slot changed devices: a running game pauses. */
     virtual void OnPlayerDeviceChanged() = 0;
 };

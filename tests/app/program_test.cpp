@@ -163,6 +163,22 @@ TEST(Program, HeldEscapePausesOnceAndAHeldResumeResumesOnce) {
     PushKeyEventForTest(kKeyEscape, true, true);
     ASSERT_TRUE(program.Frames(1));
     EXPECT_EQ(CurrentMenuId(), kPauseMenu);
+
+    // A pad's b held on settings goes back to the pause screen, and its repeats do not resume.
+    const int32_t pad = AttachVirtualJoystickForTest(0x054c, 0x05c4, "Test Pad");
+    ASSERT_GE(pad, 0);
+    SetMenu(kSettingsMenu, false);
+    ASSERT_TRUE(program.Frames(2));
+    std::vector<MenuId> screens;
+    SetVirtualJoystickButtonForTest(pad, kVirtualB, true);
+    for (int frame = 0; frame < 120 && program.Frames(1); ++frame) {
+        if (screens.empty() || screens.back() != CurrentMenuId())
+            screens.push_back(CurrentMenuId());
+    }
+    EXPECT_EQ(screens, std::vector<MenuId>{kPauseMenu});
+    SetVirtualJoystickButtonForTest(pad, kVirtualB, false);
+    DetachVirtualJoystickForTest(pad);
+    ASSERT_TRUE(program.Frames(2));
     program.Stop();
 }
 
@@ -186,10 +202,10 @@ TEST(Program, ATapWithinOneFrameIsOneMenuPressAndOneEmulatedFrame) {
     const Device devices[] = {
         {"keyboard", 0, 0, [](int32_t, bool d) { PushKeyEventForTest(kKeyDown, d); },
          [](int32_t, bool d) { PushKeyEventForTest(kKeyA + 2, d); }}, // C
-        {"pad", 0x054c, 0x05c4,
+        {"Test Pad", 0x054c, 0x05c4,
          [](int32_t p, bool d) { SetVirtualJoystickButtonForTest(p, kVirtualDpadDown, d); },
          [](int32_t p, bool d) { SetVirtualJoystickButtonForTest(p, kVirtualB, d); }},
-        {"Xbox pad", 0x045e, 0x028e,
+        {"Test Xbox Pad", 0x045e, 0x028e,
          [](int32_t p, bool d) { SetVirtualJoystickHatForTest(p, d ? 4 : 0); },
          [](int32_t p, bool d) { SetVirtualJoystickButtonForTest(p, kVirtualB, d); }},
     };

@@ -13,7 +13,7 @@ inline int g_playerChanges = 0;
 
 class RecordingListener final : public InputListener {
 public:
-    void OnMenuAction(MenuAction action) override { g_menuActions.push_back(action); }
+    void OnMenuAction(MenuAction action, bool) override { g_menuActions.push_back(action); }
     void OnPlayerDeviceChanged() override { ++g_playerChanges; }
 };
 inline RecordingListener g_listener;
