@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include <unistd.h>
@@ -263,6 +265,58 @@ TEST_F(DemoData, LinkedArchiveHoldsEveryMadeFileByteForByte) {
     }
     // 8 font files, 5 sounds and 152 pictures.
     EXPECT_EQ(165u, count);
+}
+
+// One line of the picture list: the name, the hash of the file, then for 0, 1, 3 and 4 channels
+// requested the size and channels decoded and the hash of the pixels ("-" when refused).
+std::string PictureHashLine(const ArchiveEntry& entry) {
+    char item[64];
+    std::snprintf(item, sizeof item, " %08x", Fnv1a(entry.data, entry.size));
+    std::string line = entry.name + item;
+    for (uint32_t channels : {0u, 1u, 3u, 4u}) {
+        DecodedImage image;
+        if (!DecodeImage(entry.data, entry.size, channels, image)) {
+            line += " -";
+            continue;
+        }
+        std::snprintf(item, sizeof item, " %ux%ux%u:%08x", image.width, image.height,
+                      image.channels, Fnv1a(image.pixels.data(), image.pixels.size()));
+        line += item;
+    }
+    return line;
+}
+
+// Every PNG and JPEG file of the archive decodes to the pixels in picture_hashes.txt, with every
+// channel count the loader asks for. HD_WRITE_PICTURE_HASHES=1 writes the list anew.
+TEST_F(DemoData, PicturesDecodeToTheRecordedPixels) {
+    std::vector<std::string> lines;
+    for (const ArchiveEntry& e : g_archiveIndex) {
+        const fs::path type = fs::path(e.name).extension();
+        if (type == ".png" || type == ".jpg") lines.push_back(PictureHashLine(e));
+    }
+    ASSERT_EQ(156u, lines.size()); // 152 pictures and 4 font pages
+    const char* const kHeader = "# name, file hash; for 0, 1, 3 and 4 channels requested: "
+                                "width x height x channels : pixel hash";
+    if (std::getenv("HD_WRITE_PICTURE_HASHES") != nullptr) {
+        std::ofstream out(HD_PICTURE_HASHES);
+        out << kHeader << "\n";
+        for (const std::string& line : lines)
+            out << line << "\n";
+    }
+    std::map<std::string, std::string> recorded;
+    std::ifstream in(HD_PICTURE_HASHES);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#') recorded[line.substr(0, line.find(' '))] = line;
+    }
+    EXPECT_EQ(lines.size(), recorded.size());
+    for (const std::string& line : lines) {
+        const std::string name = line.substr(0, line.find(' '));
+        const std::string& want = recorded[name];
+        // The file hash ends 9 characters after the name.
+        const bool sameFile = want.compare(0, name.size() + 9, line, 0, name.size() + 9) == 0;
+        EXPECT_EQ(want, line) << (sameFile ? "decoded differently"
+                                           : "the file changed: record the list anew");
+    }
 }
 
 TEST(DemoMakers, OutputIsTheSameOnEveryRun) {
