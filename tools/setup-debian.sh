@@ -8,7 +8,8 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsdl2-dev libgl-dev libstb-dev libogg-dev libtheora-dev libvorbis-dev
+    libsdl2-dev libgl-dev libpng-dev libjpeg62-turbo-dev libogg-dev libtheora-dev libvorbis-dev
+    libstb-dev
     libfreetype-dev fonts-dejavu-core
     cc65
     xvfb xauth libgl1-mesa-dri

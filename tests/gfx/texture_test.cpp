@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include <zlib.h>
+
 #include "gfx/gfx.h"
 #include "tests/gfx/memory_files.h"
 
@@ -43,6 +45,11 @@ TEST_F(Textures, DecodeFlipsRowsAndRefusesBadInput) {
                       (std::vector<uint8_t>{0, 0, 255, 255}));
             EXPECT_EQ(std::vector<uint8_t>(img.pixels.begin() + 8, img.pixels.begin() + 12),
                       (std::vector<uint8_t>{255, 0, 0, 255}));
+        } else {
+            // Blue first and red third, near enough for a coder that rounds.
+            EXPECT_GT(img.pixels[2], img.pixels[0] + 150);
+            EXPECT_GT(img.pixels[8], img.pixels[10] + 150);
+            EXPECT_EQ(img.pixels[3], 255);
         }
         // Every truncation, and a flipped byte, is refused or decoded without reading out of
         // bounds.
@@ -57,6 +64,126 @@ TEST_F(Textures, DecodeFlipsRowsAndRefusesBadInput) {
     EXPECT_FALSE(DecodeImage(nullptr, 0, 4, none));
     const uint8_t junk[] = "not an image at all";
     EXPECT_FALSE(DecodeImage(junk, sizeof(junk), 4, none));
+}
+
+// The stored channels of one pixel, asked for as 1 to 4: grey from colour is
+// (77 R + 150 G + 29 B) >> 8, an added alpha is opaque.
+TEST_F(Textures, ChannelConversions) {
+    struct Case {
+        int stored;
+        std::vector<uint8_t> pixel;
+        std::vector<std::vector<uint8_t>> asked; // as 1, 2, 3 and 4 channels
+    };
+    const Case cases[] = {
+        {1, {90}, {{90}, {90, 255}, {90, 90, 90}, {90, 90, 90, 255}}},
+        {2, {90, 30}, {{90}, {90, 30}, {90, 90, 90}, {90, 90, 90, 30}}},
+        {3, {200, 100, 50}, {{124}, {124, 255}, {200, 100, 50}, {200, 100, 50, 255}}},
+        {4, {200, 100, 50, 128}, {{124}, {124, 128}, {200, 100, 50}, {200, 100, 50, 128}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> file = EncodePng(1, 1, c.stored, c.pixel.data());
+        DecodedImage own;
+        ASSERT_TRUE(DecodeImage(file.data(), file.size(), 0, own)) << c.stored;
+        EXPECT_EQ(own.channels, uint32_t(c.stored));
+        EXPECT_EQ(own.pixels, c.pixel);
+        for (uint32_t n = 1; n <= 4; ++n) {
+            DecodedImage image;
+            ASSERT_TRUE(DecodeImage(file.data(), file.size(), n, image));
+            EXPECT_EQ(image.channels, n);
+            EXPECT_EQ(image.pixels, c.asked[n - 1]) << c.stored << " as " << n;
+        }
+    }
+}
+
+// A PNG chunk: length, type, data, checksum.
+void AppendChunk(std::vector<uint8_t>& file, const char* type, const std::vector<uint8_t>& data) {
+    const uint32_t n = uint32_t(data.size());
+    const uint8_t length[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    file.insert(file.end(), length, length + 4);
+    const size_t start = file.size();
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), data.begin(), data.end());
+    const uint32_t crc = uint32_t(crc32(0, file.data() + start, uInt(file.size() - start)));
+    const uint8_t sum[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8),
+                            uint8_t(crc)};
+    file.insert(file.end(), sum, sum + 4);
+}
+
+// A PNG of `rows` (each led by its filter byte) with the palette and transparency chunks given.
+std::vector<uint8_t> RawPng(uint32_t width, uint32_t height, uint8_t depth, uint8_t type,
+                            const std::vector<uint8_t>& rows, const std::vector<uint8_t>& palette,
+                            const std::vector<uint8_t>& transparency) {
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    AppendChunk(file, "IHDR",
+                {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width),
+                 uint8_t(height >> 24), uint8_t(height >> 16), uint8_t(height >> 8),
+                 uint8_t(height), depth, type, 0, 0, 0});
+    if (!palette.empty()) AppendChunk(file, "PLTE", palette);
+    if (!transparency.empty()) AppendChunk(file, "tRNS", transparency);
+    std::vector<uint8_t> packed(compressBound(uLong(rows.size())));
+    uLongf size = uLongf(packed.size());
+    compress(packed.data(), &size, rows.data(), uLong(rows.size()));
+    packed.resize(size);
+    AppendChunk(file, "IDAT", packed);
+    AppendChunk(file, "IEND", {});
+    return file;
+}
+
+// Every kind of PNG comes out as 8-bit channels, bottom row first, in the file's own count.
+TEST_F(Textures, PngKindsBecomeEightBitChannels) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        uint32_t channels;
+        std::vector<uint8_t> pixels;
+    };
+    const std::vector<uint8_t> palette = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    const Case cases[] = {
+        {"grey, two rows", RawPng(1, 2, 8, 0, {0, 10, 0, 20}, {}, {}), 1, {20, 10}},
+        {"grey of 1 bit", RawPng(4, 1, 1, 0, {0, 0xA0}, {}, {}), 1, {255, 0, 255, 0}},
+        {"grey of 4 bits", RawPng(2, 1, 4, 0, {0, 0x3F}, {}, {}), 1, {0x33, 0xFF}},
+        {"grey with a transparent value",
+         RawPng(2, 1, 8, 0, {0, 7, 8}, {}, {0, 7}),
+         2,
+         {7, 0, 8, 255}},
+        {"RGB of 16 bits",
+         RawPng(1, 1, 16, 2, {0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, {}, {}),
+         3,
+         {0x12, 0x56, 0x9A}},
+        {"palette of 2 bits",
+         RawPng(3, 1, 2, 3, {0, 0x24}, palette, {}),
+         3,
+         {10, 20, 30, 70, 80, 90, 40, 50, 60}},
+        {"palette with transparency",
+         RawPng(3, 1, 2, 3, {0, 0x24}, palette, {0, 128}),
+         4,
+         {10, 20, 30, 0, 70, 80, 90, 255, 40, 50, 60, 128}},
+    };
+    for (const Case& c : cases) {
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImage(c.file.data(), c.file.size(), 0, image)) << c.what;
+        EXPECT_EQ(image.channels, c.channels) << c.what;
+        EXPECT_EQ(image.pixels, c.pixels) << c.what;
+    }
+    // A damaged checksum of the image data is refused.
+    std::vector<uint8_t> damaged = cases[0].file;
+    damaged[damaged.size() - 13] ^= 1;
+    DecodedImage image;
+    EXPECT_FALSE(DecodeImage(damaged.data(), damaged.size(), 0, image));
+}
+
+// Up to 8192 pixels a side, of either kind.
+TEST_F(Textures, PicturesLargerThan8192ASideAreRefused) {
+    const std::vector<uint8_t> row(8193, 128);
+    for (bool jpeg : {false, true}) {
+        for (int width : {8192, 8193}) {
+            const std::vector<uint8_t> file =
+                jpeg ? EncodeJpeg(width, 1, 1, row.data()) : EncodePng(width, 1, 1, row.data());
+            DecodedImage image;
+            EXPECT_EQ(DecodeImage(file.data(), file.size(), 0, image), width == 8192)
+                << jpeg << " " << width;
+        }
+    }
 }
 
 // A Huffman table segment whose sixteen code counts are given, followed by that many values.
@@ -98,7 +225,8 @@ TEST_F(Textures, JpegHuffmanTablesThatOverflowAreRefused) {
          {0xFF, 0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0xFF},
          false},
         {"257 codes after the start", insertAt(2, bad), false},
-        // between the entropy-coded data and the end marker, behind fill bytes
+        // between the entropy-coded data and the end marker, behind fill bytes: the picture is
+        // whole before it
         {"257 codes after the scan",
          insertAt(good.size() - 2,
                   [&] {
@@ -106,7 +234,7 @@ TEST_F(Textures, JpegHuffmanTablesThatOverflowAreRefused) {
                       s.insert(s.end(), bad.begin(), bad.end());
                       return s;
                   }()),
-         false},
+         true},
         {"values cut short by the end",
          [&] {
              std::vector<uint8_t> s = {0xFF, 0xD8};

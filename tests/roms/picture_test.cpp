@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
+#include "gfx/gfx.h"
 
 namespace {
 
@@ -42,9 +42,9 @@ Rgb from15(uint32_t c) {
 struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> rgb; // bottom row first
     Rgb at(int x, int y) const {
-        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        const uint8_t* p = &rgb[(static_cast<size_t>(height - 1 - y) * width + x) * 3];
         return {p[0], p[1], p[2]};
     }
 };
@@ -56,11 +56,13 @@ bool run_picture(const std::string& program, int frames, Picture& out) {
     const std::string command = std::string(HD_CONSOLE_RUN) + " --frames " +
                                 std::to_string(frames) + " --png " + png + " " + image;
     if (std::system(command.c_str()) != 0) return false;
-    int channels = 0;
-    uint8_t* data = stbi_load(png.c_str(), &out.width, &out.height, &channels, 3);
-    if (!data) return false;
-    out.rgb.assign(data, data + static_cast<size_t>(out.width) * out.height * 3);
-    stbi_image_free(data);
+    std::ifstream in(png, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    DecodedImage picture;
+    if (!DecodeImage(file.data(), file.size(), 3, picture)) return false;
+    out.width = int(picture.width);
+    out.height = int(picture.height);
+    out.rgb = std::move(picture.pixels);
     return true;
 }
 

@@ -17,13 +17,7 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-// The PNG reader's header check reads a field its own flow always sets first.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
+#include "gfx/gfx.h"
 
 namespace {
 
@@ -276,11 +270,12 @@ TEST(ConsoleRun, OutputFiles) {
     const std::string png = work + "/out.png", wav = work + "/out.wav", ram = work + "/out.ram";
     ASSERT_EQ(
         run("--frames 6 --png " + png + " --wav " + wav + " --ram " + ram + " " + smoke).status, 0);
-    int w = 0, h = 0, channels = 0;
-    ASSERT_TRUE(stbi_info(png.c_str(), &w, &h, &channels));
-    EXPECT_EQ(w, 256);
-    EXPECT_EQ(h, 224);
-    EXPECT_EQ(channels, 3);
+    const std::vector<uint8_t> picture = read_file(png);
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImage(picture.data(), picture.size(), 0, image));
+    EXPECT_EQ(image.width, 256u);
+    EXPECT_EQ(image.height, 224u);
+    EXPECT_EQ(image.channels, 3u);
 
     const std::vector<uint8_t> sound = read_file(wav);
     ASSERT_EQ(sound.size(), 44u + 6u * 800u * 4u);
