@@ -13,7 +13,7 @@
 #include "platform/audio/audio.h"
 
 class DataFile;
-struct stb_vorbis;
+struct VorbisStream;
 
 constexpr uint32_t kAudioBlockFrames = 1024;
 constexpr uint32_t kAudioBlockSamples = kAudioBlockFrames * 2;
@@ -33,11 +33,11 @@ struct SoundDef {
 struct SoundEntry {
     std::unique_ptr<DataFile> file; // music: keeps the compressed bytes alive
     std::string name;
-    const uint8_t* bytes = nullptr; // music: the Ogg file
-    std::vector<int16_t> frames;    // effects: interleaved stereo
-    uint32_t length = 0;            // music: bytes; effects: frames
-    stb_vorbis* decoder = nullptr;  // music: open while the track plays
-    std::vector<char> arena;        // the decoder's memory
+    const uint8_t* bytes = nullptr;  // music: the Ogg file
+    std::vector<int16_t> frames;     // effects: interleaved stereo
+    uint32_t length = 0;             // music: bytes; effects: frames
+    VorbisStream* decoder = nullptr; // music: open while the track plays
+    uint64_t decodedFrames = 0;      // music: frames played from the open track
 
     SoundEntry();
     ~SoundEntry();
@@ -83,7 +83,7 @@ void AudioSetVideoStream(AudioStream* stream);
 // in), with the same wait.
 void AudioRemoveVideoStream(AudioStream* stream);
 
-// Loads the lists and opens the first track: 0, or -1 / stb_vorbis's error code.
+// Loads the lists and opens the first track: 0, or -1 / the decoder's error code.
 int32_t AudioInit();
 // Loads every row; a missing or empty file is skipped, a bad effect kept silent with -1.
 [[nodiscard]] int32_t AudioLoadSoundList(const SoundDef* defs, size_t count,

@@ -1,11 +1,10 @@
-// The decoder itself comes from the stb library.
-#define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
-
 #include <algorithm>
-#include <climits>
+#include <cmath>
 #include <cstring>
 #include <random>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS // the file-based ones, unused here
+#include <vorbis/vorbisfile.h>
 
 #include "audio/audio.h"
 #include "game/game.h"
@@ -34,6 +33,14 @@ std::atomic<bool> g_musicEnabled{false};
 std::atomic<bool> g_audioReady{false};
 std::atomic<uint32_t> g_audioSampleFormat{Int16};
 
+// An Ogg Vorbis file in memory, read front to back (the decoder is given no way to seek).
+struct VorbisStream {
+    OggVorbis_File file;
+    const uint8_t* bytes;
+    size_t length;
+    size_t at;
+};
+
 namespace {
 
 uint32_t s_voiceIds = 0;
@@ -46,103 +53,67 @@ AudioStream* s_videoStream = nullptr;
 // Effects longer than this are refused rather than decoded into memory.
 constexpr uint32_t kMaxEffectFrames = kAudioRate * 300;
 
+size_t ReadMemory(void* out, size_t size, size_t count, void* source) {
+    VorbisStream* s = static_cast<VorbisStream*>(source);
+    if (size == 0) return 0;
+    const size_t items = std::min(count, (s->length - s->at) / size);
+    std::memcpy(out, s->bytes + s->at, items * size);
+    s->at += items * size;
+    return items;
+}
+
 void CloseDecoder(SoundEntry& entry) {
-    if (entry.decoder != nullptr) stb_vorbis_close(entry.decoder);
+    if (entry.decoder != nullptr) ov_clear(&entry.decoder->file);
+    delete entry.decoder;
     entry.decoder = nullptr;
-    entry.arena.clear();
-    entry.arena.shrink_to_fit();
 }
 
-// Walks the Ogg pages from the start up to the end of the second packet and checks that it is a
-// Vorbis comment header whose vendor length, comment count and comment lengths all fit in the
-// packet: the decoder trusts them as signed numbers and would write outside its memory.
-// `need` gets the decoder memory the header's strings and list take.
-bool CommentHeaderFits(const uint8_t* bytes, size_t length, size_t& need) {
-    std::vector<uint8_t> packet;
-    int finished = 0;  // packets that ended so far
-    bool open = false; // the packet continues onto the next page
-    bool done = false;
-    size_t pos = 0;
-    while (!done) {
-        if (length - pos < 27 || std::memcmp(bytes + pos, "OggS", 4) != 0) return false;
-        const size_t segments = bytes[pos + 26];
-        if (segments == 0 || length - pos - 27 < segments) return false;
-        if (open && (bytes[pos + 5] & 1) == 0) return false;
-        const uint8_t* table = bytes + pos + 27;
-        pos += 27 + segments;
-        for (size_t s = 0; s < segments && !done; ++s) {
-            const size_t lace = table[s];
-            const size_t take = std::min(lace, length - pos);
-            if (finished == 1) packet.insert(packet.end(), bytes + pos, bytes + pos + take);
-            pos += take;
-            open = lace == 255;
-            // A cut-off page ends the packet where the bytes end.
-            if (take < lace || (!open && ++finished == 2)) done = true;
-        }
-    }
-    const size_t n = packet.size();
-    if (n < 7 || packet[0] != 3 || std::memcmp(packet.data() + 1, "vorbis", 6) != 0) return false;
-    size_t at = 7;
-    auto read32 = [&](size_t& value) {
-        if (n - at < 4) return false;
-        value = size_t(packet[at]) | size_t(packet[at + 1]) << 8 | size_t(packet[at + 2]) << 16 |
-                size_t(packet[at + 3]) << 24;
-        at += 4;
-        return value <= INT32_MAX;
-    };
-    auto round8 = [](size_t size) { return (size + 7) & ~size_t(7); };
-    size_t vendor = 0, count = 0;
-    if (!read32(vendor) || vendor > n - at) return false;
-    at += vendor;
-    if (!read32(count) || count > (n - at) / 4) return false;
-    need = round8(vendor + 1) + round8(count * sizeof(char*));
-    for (size_t i = 0; i < count; ++i) {
-        size_t comment = 0;
-        if (!read32(comment) || comment > n - at) return false;
-        at += comment;
-        need += round8(comment + 1);
-    }
-    return true;
+// A decoder on the file, or null with the decoder's error code.
+VorbisStream* OpenVorbis(const uint8_t* bytes, size_t length, int& error) {
+    error = OV_EREAD;
+    if (bytes == nullptr || length == 0) return nullptr;
+    auto stream = std::make_unique<VorbisStream>();
+    stream->bytes = bytes;
+    stream->length = length;
+    stream->at = 0;
+    const ov_callbacks callbacks = {ReadMemory, nullptr, nullptr, nullptr};
+    error = ov_open_callbacks(stream.get(), &stream->file, nullptr, 0, callbacks);
+    return error == 0 ? stream.release() : nullptr;
 }
 
-// A decoder working in memory of its own (grown until the stream's setup fits), so that a
-// stream failing half-way never leaves anything allocated behind. The first size holds the
-// whole comment header: the decoder cannot fail cleanly while it reads the comment list.
-stb_vorbis* OpenVorbis(const uint8_t* bytes, size_t length, std::vector<char>& arena, int& error) {
-    error = VORBIS_unexpected_eof;
-    if (bytes == nullptr || length == 0 || length > INT_MAX) return nullptr;
-    size_t need = 0;
-    if (!CommentHeaderFits(bytes, length, need)) {
-        error = VORBIS_invalid_setup;
-        return nullptr;
-    }
-    size_t first = size_t(256) << 10;
-    while (first < need + (size_t(64) << 10))
-        first *= 2;
-    for (size_t size = first; size <= size_t(32) << 20; size *= 2) {
-        arena.resize(size);
-        stb_vorbis_alloc alloc{arena.data(), static_cast<int>(size)};
-        stb_vorbis* decoder =
-            stb_vorbis_open_memory(bytes, static_cast<int>(length), &error, &alloc);
-        if (decoder != nullptr) return decoder;
-        if (error != VORBIS_outofmem) break;
-    }
-    arena.clear();
-    arena.shrink_to_fit();
-    return nullptr;
+bool IsStereo48k(const vorbis_info* info) {
+    return info != nullptr && info->channels == 2 && info->rate == long(kAudioRate);
 }
 
-bool IsStereo48k(stb_vorbis* decoder) {
-    const stb_vorbis_info info = stb_vorbis_get_info(decoder);
-    return info.channels == 2 && info.sample_rate == kAudioRate;
+int16_t ToInt16(float sample) {
+    const float scaled = sample * 32768.0f;
+    if (!(scaled == scaled)) return 0; // NaN
+    return static_cast<int16_t>(std::lrint(std::clamp(scaled, -32768.0f, 32767.0f)));
+}
+
+// Up to `frames` interleaved stereo frames; 0 at the end of the stream, where it cannot be read
+// on, or where a chained part of it is not stereo at 48 kHz. A gap in the data is passed over.
+int ReadFrames(VorbisStream& stream, int16_t* out, int frames) {
+    float** pcm = nullptr;
+    int part = 0;
+    long got = OV_HOLE;
+    while (got == OV_HOLE)
+        got = ov_read_float(&stream.file, &pcm, frames, &part);
+    if (got <= 0 || !IsStereo48k(ov_info(&stream.file, part))) return 0;
+    for (long i = 0; i < got; ++i) {
+        out[i * 2] = ToInt16(pcm[0][i]);
+        out[i * 2 + 1] = ToInt16(pcm[1][i]);
+    }
+    return static_cast<int>(got);
 }
 
 // A decoder on a music entry, refused unless the stream is stereo at 48 kHz.
 bool OpenTrack(SoundEntry& entry, int& error) {
-    entry.decoder = OpenVorbis(entry.bytes, entry.length, entry.arena, error);
-    if (entry.decoder != nullptr && !IsStereo48k(entry.decoder)) {
+    entry.decoder = OpenVorbis(entry.bytes, entry.length, error);
+    entry.decodedFrames = 0;
+    if (entry.decoder != nullptr && !IsStereo48k(ov_info(&entry.decoder->file, -1))) {
         CloseDecoder(entry);
-        error = VORBIS_invalid_setup;
+        error = OV_EIMPL;
     }
     return entry.decoder != nullptr;
 }
@@ -150,21 +121,21 @@ bool OpenTrack(SoundEntry& entry, int& error) {
 // The whole stream as interleaved stereo frames; false unless it is stereo at 48 kHz with at
 // least one frame.
 bool DecodeEffect(const uint8_t* bytes, size_t length, std::vector<int16_t>& frames) {
-    std::vector<char> arena;
+    if (length > UINT32_MAX) return false;
+    SoundEntry entry;
+    entry.bytes = bytes;
+    entry.length = static_cast<uint32_t>(length);
     int error = 0;
-    stb_vorbis* decoder = OpenVorbis(bytes, length, arena, error);
-    if (decoder == nullptr) return false;
-    bool ok = IsStereo48k(decoder);
-    int16_t chunk[4096];
-    while (ok) {
-        const int got = stb_vorbis_get_samples_short_interleaved(decoder, 2, chunk, 4096);
-        if (got <= 0) break;
+    if (!OpenTrack(entry, error)) return false;
+    int16_t chunk[4096 * 2];
+    for (int got; (got = ReadFrames(*entry.decoder, chunk, 4096)) > 0;) {
         frames.insert(frames.end(), chunk, chunk + got * 2);
-        if (frames.size() / 2 > kMaxEffectFrames) ok = false;
+        if (frames.size() / 2 > kMaxEffectFrames) {
+            frames.clear();
+            return false;
+        }
     }
-    stb_vorbis_close(decoder);
-    if (!ok) frames.clear();
-    return ok && !frames.empty();
+    return !frames.empty();
 }
 
 int32_t Gain() {
@@ -185,7 +156,7 @@ SoundEntry::~SoundEntry() {
 SoundEntry::SoundEntry(SoundEntry&& other) noexcept
     : file(std::move(other.file)), name(std::move(other.name)), bytes(other.bytes),
       frames(std::move(other.frames)), length(other.length), decoder(other.decoder),
-      arena(std::move(other.arena)) {
+      decodedFrames(other.decodedFrames) {
     other.bytes = nullptr;
     other.length = 0;
     other.decoder = nullptr;
@@ -199,7 +170,7 @@ SoundEntry& SoundEntry::operator=(SoundEntry&& other) noexcept {
         frames = std::move(other.frames);
         length = other.length;
         decoder = other.decoder;
-        arena = std::move(other.arena);
+        decodedFrames = other.decodedFrames;
         other.bytes = nullptr;
         other.length = 0;
         other.decoder = nullptr;
@@ -334,12 +305,12 @@ bool AudioFillMusic(int16_t* frames) {
         SoundEntry& track = g_musicEntries[g_playlist[g_musicPosition]];
         int got = 0;
         if (track.decoder != nullptr) {
-            got = stb_vorbis_get_samples_short_interleaved(
-                track.decoder, 2, frames + filled * 2,
-                static_cast<int>((kAudioBlockFrames - filled) * 2));
+            got = ReadFrames(*track.decoder, frames + filled * 2,
+                             static_cast<int>(kAudioBlockFrames - filled));
         }
         if (got > 0) {
             filled += static_cast<uint32_t>(got);
+            track.decodedFrames += static_cast<uint32_t>(got);
             continue;
         }
         // The track has ended (or never opened): on to the next one that opens.

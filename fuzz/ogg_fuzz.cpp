@@ -19,10 +19,6 @@
 #include "store/store.h"
 #include "tools/vorbis_encode/vorbis_encode.h"
 
-// The decoder is compiled here with the fuzzing instrumentation, in place of the shared
-// library's copy the mixer uses otherwise.
-#include <stb/stb_vorbis.h>
-
 namespace {
 
 // A chirp of `frames` frames, encoded at the lowest quality.

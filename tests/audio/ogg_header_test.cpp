@@ -1,5 +1,5 @@
-// Ogg Vorbis streams whose comment header lies about its lengths: the mixer refuses them as it
-// refuses any unreadable file, and well-formed headers of any size still open.
+// Ogg Vorbis streams whose headers lie about their lengths and sizes: the mixer refuses them as
+// it refuses any unreadable file, and well-formed headers of any size still open.
 
 #include <gtest/gtest.h>
 
@@ -74,10 +74,11 @@ size_t Find(const std::vector<uint8_t>& bytes, const std::string& text) {
 
 } // namespace
 
-// Negative vendor length, negative comment length, a comment count far beyond the packet.
-TEST_F(OggHeaderTest, FuzzedCommentHeadersAreRefused) {
-    for (const char* name :
-         {"crash-vendor-length", "crash-comment-length", "crash-comment-count"}) {
+// Negative vendor length, negative comment length, a comment count far beyond the packet, a
+// codebook of two entries in 65535 dimensions.
+TEST_F(OggHeaderTest, FuzzedHeadersAreRefused) {
+    for (const char* name : {"crash-vendor-length", "crash-comment-length", "crash-comment-count",
+                             "crash-codebook-dimensions"}) {
         const std::vector<uint8_t> bytes = ReadCorpus(name);
         ASSERT_GT(bytes.size(), 50u) << name;
         EXPECT_FALSE(ShakeDecodes(bytes)) << name;
@@ -85,8 +86,7 @@ TEST_F(OggHeaderTest, FuzzedCommentHeadersAreRefused) {
     }
 }
 
-// A comment list larger than the decoder's first working memory, spread over several pages,
-// ending with a comment of 100 bytes.
+// A comment list of 40001 entries, spread over several pages, ending with a comment of 100 bytes.
 std::vector<uint8_t> LongCommentOgg() {
     std::vector<std::string> comments(40000, "K=v");
     comments.push_back("B=" + std::string(98, 'b'));

@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
 
 #include "app/app.h"
 #include "audio/audio.h"
@@ -138,9 +137,9 @@ TEST_F(FirstScreens, ByKeyboardFromTheSplashToTheSecondGameAndOut) {
     // short: which one plays by now does not matter).
     AudioStopOutput();
     ASSERT_LT(g_musicPosition, g_playlist.size());
-    stb_vorbis* track = g_musicEntries[g_playlist[g_musicPosition]].decoder;
-    ASSERT_NE(track, nullptr);
-    EXPECT_GT(stb_vorbis_get_sample_offset(track), 0);
+    const SoundEntry& track = g_musicEntries[g_playlist[g_musicPosition]];
+    ASSERT_NE(track.decoder, nullptr);
+    EXPECT_GT(track.decodedFrames, 0u);
     m_program.Stop();
     EXPECT_EQ(SavedCurrentGame(), 1u);
 }

@@ -10,8 +10,6 @@
 
 #include <unistd.h>
 
-#include <stb/stb_vorbis.h>
-
 #include "audio/audio.h"
 #include "gfx/gfx.h"
 #include "platform/platform.h"
@@ -122,30 +120,23 @@ TEST_F(DemoData, MusicAndEffectsDecodeAsStereoAt48kHz) {
     };
     for (const List& list : {List{kMusicList, 2, 2.0, 10.0}, List{kEffectList, 3, 0.1, 0.5}}) {
         for (size_t i = 0; i < list.count; ++i) {
-            SCOPED_TRACE(list.defs[i].name);
-            DataFile file(list.defs[i].pathFormat, list.defs[i].name, 0);
-            ASSERT_NE(nullptr, file.data);
-            ASSERT_TRUE(file.fromArchive);
-            int channels = 0, rate = 0;
-            short* samples = nullptr;
-            int frames =
-                stb_vorbis_decode_memory(file.data, int(file.size), &channels, &rate, &samples);
-            ASSERT_GT(frames, 0);
-            EXPECT_EQ(2, channels);
-            EXPECT_EQ(48000, rate);
-            EXPECT_GE(frames, int(list.minSeconds * 48000));
-            EXPECT_LE(frames, int(list.maxSeconds * 48000) + 1);
+            const DataFile file(list.defs[i].pathFormat, list.defs[i].name, 0);
+            EXPECT_TRUE(file.data != nullptr && file.fromArchive) << list.defs[i].name;
+        }
+        // The mixer's own loader, which refuses anything but stereo at 48 kHz.
+        std::vector<SoundEntry> sounds;
+        EXPECT_EQ(0, AudioLoadSoundList(list.defs, list.count, sounds, true));
+        ASSERT_EQ(list.count, sounds.size());
+        for (const SoundEntry& sound : sounds) {
+            SCOPED_TRACE(sound.name);
+            EXPECT_GE(sound.length, uint32_t(list.minSeconds * 48000));
+            EXPECT_LE(sound.length, uint32_t(list.maxSeconds * 48000) + 1);
             int peak = 0;
-            for (int s = 0; s < frames * channels; ++s)
-                peak = std::max(peak, std::abs(samples[s]));
+            for (int16_t s : sound.frames)
+                peak = std::max(peak, std::abs(int(s)));
             EXPECT_GT(peak, 3000) << "audible";
-            std::free(samples);
         }
     }
-    // The mixer's own loader accepts every effect.
-    std::vector<SoundEntry> effects;
-    EXPECT_EQ(0, AudioLoadSoundList(kEffectList, 3, effects, true));
-    EXPECT_EQ(3u, effects.size());
 }
 
 // The pictures the screens load by name, with the sizes that their drawing relies on.
