@@ -430,6 +430,7 @@ public:
     std::vector<TextLine> laidOut;
     float width = 0.0f;
     float height = 0.0f;
+    uint32_t layouts = 0; // times Layout laid the text out anew
 
 private:
     void LayoutLine(const Font* f, const std::string& line, float spaceAdvance, uint32_t maxPixels);

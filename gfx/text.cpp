@@ -105,6 +105,7 @@ void TextObject::Layout() {
     }
     m_laidOutFont = f;
     dirty = 0;
+    ++layouts;
 }
 
 void TextObject::LayoutLine(const Font* f, const std::string& line, float spaceAdvance,

@@ -32,6 +32,9 @@ struct SubtitleTrack {
 };
 
 constexpr uint32_t kSubtitleLanguages = 5;
+// A cue keeps at most this many bytes of its text (about four screens of subtitle lines); the
+// rest is cut off at a character boundary as the file is read.
+constexpr size_t kMaxCueBytes = 2048;
 
 // The code of a language in subtitle file names ("en", "fr", "it", "de", "es"); "" past 4.
 const char* SubtitleLanguageCode(uint32_t language);
@@ -42,7 +45,8 @@ size_t ReadSrtLine(const uint8_t* pos, const uint8_t* end, std::string& text);
 
 // One cue from `pos`: the bytes consumed, 0 at the end of the text. A line that is not the
 // expected cue number is consumed alone; a cue whose time line is malformed gives only its
-// number line (its number counts). `entry` holds the cue when the whole cue was read.
+// number line (its number counts). `entry` holds the cue when the whole cue was read, its text
+// cut to kMaxCueBytes.
 size_t ParseSrtEntry(const uint8_t* pos, const uint8_t* end, int64_t& expected,
                      SubtitleEntry& entry);
 
@@ -56,7 +60,8 @@ std::vector<SubtitleTrack> LoadSubtitleTracks(const std::string& pattern);
 
 // The text of the first track of `language` whose cue covers t (start <= t < end); the cues
 // are taken to be in ascending order of their ends. "" when none covers it.
-std::string FindSubtitle(const std::vector<SubtitleTrack>& tracks, uint32_t language, float t);
+const std::string& FindSubtitle(const std::vector<SubtitleTrack>& tracks, uint32_t language,
+                                float t);
 
 // ---------------------------------------------------------------------------------------------
 // Video player

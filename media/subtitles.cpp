@@ -64,6 +64,22 @@ int ScanTimeLine(const std::string& line, int (&fields)[8]) {
     return 8;
 }
 
+// Adds a line to a cue's text as far as kMaxCueBytes allows, never ending inside a character.
+void AppendCueLine(std::string& text, const std::string& line) {
+    size_t room = kMaxCueBytes - std::min(text.size(), kMaxCueBytes);
+    if (!text.empty()) {
+        if (room < 2) return;
+        text += '\n';
+        --room;
+    }
+    size_t n = std::min(line.size(), room);
+    if (n < line.size()) {
+        while (n > 0 && (uint8_t(line[n]) & 0xC0) == 0x80)
+            --n;
+    }
+    text.append(line, 0, n);
+}
+
 float Seconds(const int* f) {
     return float((f[0] * 60 + f[1]) * 60 + f[2]) + float(f[3]) / 1000.0f;
 }
@@ -114,8 +130,7 @@ size_t ParseSrtEntry(const uint8_t* pos, const uint8_t* end, int64_t& expected,
         if (got == 0) break;
         used += got;
         if (line.empty()) break;
-        if (!entry.text.empty()) entry.text += '\n';
-        entry.text += line;
+        AppendCueLine(entry.text, line);
     }
     ++expected;
     return used;
@@ -150,14 +165,16 @@ std::vector<SubtitleTrack> LoadSubtitleTracks(const std::string& pattern) {
     return tracks;
 }
 
-std::string FindSubtitle(const std::vector<SubtitleTrack>& tracks, uint32_t language, float t) {
+const std::string& FindSubtitle(const std::vector<SubtitleTrack>& tracks, uint32_t language,
+                                float t) {
+    static const std::string kNone;
     for (const SubtitleTrack& track : tracks) {
         if (track.language != language) continue;
         const auto& entries = track.entries;
         const auto cue = std::lower_bound(
             entries.begin(), entries.end(), t,
             [](const SubtitleEntry& entry, float time) { return entry.end < time; });
-        if (cue != entries.end()) return cue->start <= t && t < cue->end ? cue->text : "";
+        if (cue != entries.end()) return cue->start <= t && t < cue->end ? cue->text : kNone;
     }
-    return "";
+    return kNone;
 }

@@ -78,8 +78,10 @@ void Video::Draw(const WidgetLayout& layout, bool) {
             object->maxWidth = wrap;
             object->dirty = 1;
         }
-        m_subtitle.SetString(
-            FindSubtitle(player->Tracks(), uint32_t(GetLanguage()), float(head->pts)));
+        // A new cue is laid out once, when it first shows.
+        const std::string& cue =
+            FindSubtitle(player->Tracks(), uint32_t(GetLanguage()), float(head->pts));
+        if (cue != m_subtitle.String()) m_subtitle.SetString(cue);
         m_subtitle.Draw(text, false);
     }
     // Played to its end: back to the first picture, paused.

@@ -122,3 +122,43 @@ TEST(Subtitles, CueIsFoundByItsEndTime) {
     for (const auto& c : cases)
         EXPECT_EQ(c.text, FindSubtitle(tracks, c.language, c.t)) << c.language << " " << c.t;
 }
+
+// A cue's text is cut to kMaxCueBytes, never inside a character, however its lines come.
+TEST(Subtitles, LongCuesAreCutAtACharacter) {
+    const std::string euros = [] {
+        std::string s;
+        for (int i = 0; i < 1000; ++i)
+            s += "\xE2\x82\xAC"; // three bytes each
+        return s;
+    }();
+    const struct {
+        const char* what;
+        std::string text; // the cue's lines
+        std::string kept;
+    } cases[] = {
+        {"one line of 10 MB", std::string(10 << 20, 'a'), std::string(kMaxCueBytes, 'a')},
+        {"three-byte characters", euros, euros.substr(0, kMaxCueBytes / 3 * 3)},
+        {"many lines",
+         [] {
+             std::string s;
+             for (int i = 0; i < 1000; ++i)
+                 s += "abcde\n";
+             return s;
+         }(),
+         [] {
+             std::string s = "abcde";
+             while (s.size() + 6 <= kMaxCueBytes)
+                 s += "\nabcde";
+             return s + "\nab"; // the last line cut to what is left
+         }()},
+    };
+    for (const auto& c : cases) {
+        const std::string file = "1\n00:00:01,000 --> 00:00:02,000\n" + c.text + "\n\n2\n" +
+                                 "00:00:03,000 --> 00:00:04,000\nnext\n";
+        const SubtitleTrack track =
+            ParseSubtitleTrack(0, reinterpret_cast<const uint8_t*>(file.data()), file.size());
+        ASSERT_EQ(track.entries.size(), 2u) << c.what;
+        EXPECT_EQ(track.entries[0].text, c.kept) << c.what;
+        EXPECT_EQ(track.entries[1].text, "next") << c.what;
+    }
+}

@@ -158,6 +158,29 @@ TEST_F(MuseumTest, VideoRewindsItselfAtTheEndAndWaitsPausedOnTheFirstPicture) {
     EXPECT_EQ(VideoTexture()->pixels, first);
 }
 
+// A cue of one 10 MB line: cut as it is read, laid out once however often it is drawn, each
+// drawing no more glyphs than the cut text has bytes.
+TEST_F(MuseumTest, LongCueIsLaidOutOnceAndDrawnCut) {
+    std::string line;
+    while (line.size() < (size_t(10) << 20))
+        line += "lorem ipsum dolor sit amet ";
+    Start("layout.ogv", {{"en", OneCue(line)}});
+    ASSERT_TRUE(FirstPicture());
+    const WidgetLayout layout = At({0, 0, 1200, 900});
+    DrawWidget(TheVideo(), layout);
+    const std::string& shown = TheVideo().Subtitle().String();
+    EXPECT_LE(shown.size(), kMaxCueBytes);
+    EXPECT_EQ(shown, line.substr(0, shown.size()));
+    const TextObject* object = TheVideo().Subtitle().GetTextObject();
+    const uint32_t layouts = object->layouts;
+    for (int frame = 0; frame < 60; ++frame) {
+        RunFrames(1);
+        const std::vector<DrawRecord> draws = DrawWidget(TheVideo(), layout);
+        EXPECT_LE(Only(draws, "glyph").size(), kMaxCueBytes);
+    }
+    EXPECT_EQ(object->layouts, layouts);
+}
+
 TEST_F(MuseumTest, VideoThatDidNotOpenDrawsNothingAndNeverRewinds) {
     Start("");
     const VideoPlayer* player = Player();
