@@ -108,8 +108,9 @@ public:
 
     // Audio thread: 1024 stereo frames of the queued sound, padded with the last frame written;
     // the clock moves to the end of the sound handed out. With nothing queued and no sound to
-    // come (the thread has ended, or the file has no sound stream) the clock moves on by the
-    // block's length.
+    // come for now (the thread has ended, the file has no sound stream, or the thread waits
+    // for room for pictures, as it does where damage took the sound away) the clock moves on
+    // by the block's length.
     void PullAudio(int16_t* out);
     // Audio thread: frees the head sound packet; the new head or null.
     VideoAudioPacket* PopAudioPacket();
@@ -148,7 +149,8 @@ private:
     uint32_t m_frameCount = 0;
     std::vector<SubtitleTrack> m_tracks;
     std::atomic<double> m_clock{0.0};
-    std::atomic<bool> m_soundStream{true}; // until the streams are known
+    std::atomic<bool> m_soundStream{true};         // until the streams are known
+    std::atomic<bool> m_waitingForPictures{false}; // the thread waits with the queue full
 };
 
 // Opens extra/<file name> under the working directory and, when a subtitle pattern is given

@@ -14,6 +14,8 @@ namespace {
 
 constexpr size_t kChunkBytes = 4096;
 constexpr auto kThrottleStep = std::chrono::milliseconds(100);
+// Sound positions past this (about 24 days) are taken for damage.
+constexpr int64_t kMaxSoundPosition = int64_t(1) << 40;
 
 // Everything the decode thread holds, released in one place.
 struct Decoder {
@@ -293,8 +295,10 @@ void VideoPlayer::WaitForRoom(bool pictures) {
     std::unique_lock<std::mutex> lock(m_lock);
     while (!m_stop.load() && (pictures ? m_frameCount >= kVideoQueuedPictures
                                        : m_soundFrames > kVideoQueuedSoundFrames)) {
+        if (pictures) m_waitingForPictures.store(true);
         m_wake.wait_for(lock, kThrottleStep);
     }
+    m_waitingForPictures.store(false);
 }
 
 void VideoPlayer::DecodeThread(FILE* file) {
@@ -331,8 +335,17 @@ void VideoPlayer::DecodeThread(FILE* file) {
                     decodedFrames += uint64_t(pending);
                     AppendSound(std::move(packet));
                 } else if (ogg_stream_packetout(&d.vorbisStream, &d.packet) == 1) {
-                    if (vorbis_synthesis(&d.block, &d.packet) == 0) {
-                        vorbis_synthesis_blockin(&d.dsp, &d.block);
+                    // A damaged packet is skipped.
+                    if (vorbis_synthesis(&d.block, &d.packet) == 0 &&
+                        vorbis_synthesis_blockin(&d.dsp, &d.block) == 0) {
+                        // The last packet of a page tells where the stream is: after pages
+                        // lost to damage the sound goes on at its own time, never back.
+                        const int64_t at = d.packet.granulepos;
+                        const int pending = vorbis_synthesis_pcmout(&d.dsp, nullptr);
+                        if (at > 0 && at < kMaxSoundPosition &&
+                            at - pending > int64_t(decodedFrames)) {
+                            decodedFrames = uint64_t(at - pending);
+                        }
                     }
                 } else {
                     break;
@@ -429,9 +442,10 @@ void VideoPlayer::PullAudio(int16_t* out) {
     }
     if (t >= 0.0) {
         m_clock.store(t);
-    } else if (m_ended.load() || !m_soundStream.load()) {
-        // No sound is to come: the clock runs on at the sound's pace, so the pictures after the
-        // end of the sound (or of a file without sound) play out.
+    } else if (m_ended.load() || !m_soundStream.load() || m_waitingForPictures.load()) {
+        // No sound is to come for now: the clock runs on at the sound's pace, so the pictures
+        // after the end of the sound (or of a file without sound, or where the sound is lost)
+        // play out.
         m_clock.store(m_clock.load() + double(kVideoPullFrames) / kVideoSoundRate);
     }
 }

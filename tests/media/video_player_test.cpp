@@ -253,6 +253,29 @@ TEST(VideoPlayer, DamagedFilesEndCleanly) {
     }
 }
 
+// The interview with 200 bytes changed past its first 10,000 (pages of both streams lost) plays
+// to its end as the widget sees it (no picture queued, the thread ended at the end of the file)
+// within as many pulls of sound as the video's 12 seconds and one more take.
+TEST(VideoPlayer, DamagedInterviewPlaysToItsEnd) {
+    auto player = Play(FixturePath("interview_damaged.ogv"));
+    int16_t block[kVideoPullFrames * 2];
+    const int pulls = int(std::ceil(13.0 * kVideoSoundRate / kVideoPullFrames));
+    bool ended = false;
+    for (int pulled = 0; pulled < pulls && !ended; ++pulled) {
+        // As in real time, the thread keeps ahead of what is played.
+        ASSERT_TRUE(WaitFor([&] {
+            return player->QueuedSoundFrames() >= kVideoPullFrames || player->Ended() ||
+                   player->FrameCount() >= kVideoQueuedPictures;
+        }));
+        player->CurrentPicture();
+        ended = player->FrameCount() == 0 && player->Ended() && player->Finished();
+        player->PullAudio(block);
+    }
+    EXPECT_TRUE(ended) << "clock " << player->Clock() << ", " << player->FrameCount()
+                       << " pictures queued, ended " << player->Ended() << ", finished "
+                       << player->Finished();
+}
+
 // A file without a picture stream is refused like a damaged one (the sound stream is taken only
 // after a picture stream): not read to its end, not finished, so the widget does not rewind it.
 TEST(VideoPlayer, SoundWithoutPictureStreamIsRefused) {

@@ -61,3 +61,7 @@ bool MakeInterview(const std::string& subtitles, const std::string& faceFolder,
                    const std::string& outFolder, std::string& error);
 // The player's test videos under <out>.
 bool MakeVideoFixtures(const std::string& outFolder, std::string& error);
+// <out>/interview_damaged.ogv: the interview with 200 bytes past its first 10,000 set to
+// random values, the same on every run.
+bool MakeDamagedInterview(const std::string& interview, const std::string& outFolder,
+                          std::string& error);

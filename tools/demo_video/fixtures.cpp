@@ -1,4 +1,7 @@
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <random>
 
 #include "tools/demo/demo.h"
 #include "tools/demo_video/demo_video.h"
@@ -158,4 +161,22 @@ bool MakeVideoFixtures(const std::string& outFolder, std::string& error) {
         }
     }
     return true;
+}
+
+bool MakeDamagedInterview(const std::string& interview, const std::string& outFolder,
+                          std::string& error) {
+    std::ifstream in(interview, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    constexpr size_t kKept = 10000;
+    if (bytes.size() <= kKept) {
+        error = interview + ": too short to damage";
+        return false;
+    }
+    // The engine's raw output, which is the same everywhere (a distribution's is not).
+    std::mt19937 random(28);
+    for (int i = 0; i < 200; ++i) {
+        const size_t at = kKept + random() % (bytes.size() - kKept);
+        bytes[at] = uint8_t(random());
+    }
+    return WriteFile(outFolder + "/interview_damaged.ogv", bytes, error);
 }

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     }
     std::string error;
     if (!MakeInterview(argv[1], argv[2], argv[3], error) || !MakeVideoFixtures(argv[4], error) ||
+        !MakeDamagedInterview(std::string(argv[3]) + "/interview.ogv", argv[4], error) ||
         (argc == 6 && !WriteFile(argv[5], {}, error))) {
         std::fprintf(stderr, "make_demo_video: %s\n", error.c_str());
         return 1;
