@@ -83,6 +83,11 @@ void AudioSetVideoStream(AudioStream* stream);
 // in), with the same wait.
 void AudioRemoveVideoStream(AudioStream* stream);
 
+// Whether the codebooks of every Vorbis stream in an Ogg file (the first and any chained after
+// it) hold few enough entries for the decoder's memory; at most four streams may be open at
+// once. Files the decoder refuses anyway may pass.
+[[nodiscard]] bool VorbisCodebooksFit(const uint8_t* bytes, size_t length);
+
 // Loads the lists and opens the first track: 0, or -1 / the decoder's error code.
 int32_t AudioInit();
 // Loads every row; a missing or empty file is skipped, a bad effect kept silent with -1.

@@ -68,10 +68,88 @@ void CloseDecoder(SoundEntry& entry) {
     entry.decoder = nullptr;
 }
 
+// The decoder keeps every codebook entry in memory, and an ordered codebook declares millions
+// of them in a few bytes: a stream whose codebooks hold more entries than this is refused.
+// libvorbis's encoder writes 5,000 to 12,000 in all.
+constexpr int64_t kMaxCodebookEntries = int64_t(1) << 20;
+
+// The values of a lookup table of type 1: the largest v with v^dimensions <= entries.
+int64_t LatticeValues(int64_t entries, int64_t dimensions) {
+    int64_t low = entries > 0 ? 1 : 0, high = entries;
+    while (low < high) {
+        const int64_t v = (low + high + 1) / 2; // at least 2
+        int64_t power = 1;
+        for (int64_t d = 0; d < dimensions && power <= entries; ++d)
+            power *= v;
+        if (power > entries) {
+            high = v - 1;
+        } else {
+            low = v;
+        }
+    }
+    return low;
+}
+
+// Whether the codebooks of a setup header hold at most kMaxCodebookEntries entries in all. A
+// header that is malformed or ends early passes: the decoder refuses it.
+bool CodebooksFit(const ogg_packet& setup) {
+    oggpack_buffer b;
+    oggpack_readinit(&b, setup.packet, int(setup.bytes));
+    oggpack_adv(&b, 7 * 8); // the packet type and "vorbis"
+    const long books = oggpack_read(&b, 8) + 1;
+    int64_t total = 0;
+    for (long n = 0; n < books; ++n) {
+        if (oggpack_read(&b, 24) != 0x564342) return true;
+        const long dimensions = oggpack_read(&b, 16), entries = oggpack_read(&b, 24);
+        if (entries < 0) return true;
+        total += entries;
+        if (total > kMaxCodebookEntries) return false;
+        if (oggpack_read(&b, 1) == 1) {
+            // Ordered: runs of entries, each one bit longer than the run before.
+            long length = oggpack_read(&b, 5) + 1;
+            for (long i = 0; i < entries; ++length) {
+                long bits = 0;
+                while ((entries - i) >> bits)
+                    ++bits;
+                const long run = oggpack_read(&b, int(bits));
+                if (run < 0 || run > entries - i || length > 32) return true;
+                i += run;
+            }
+        } else {
+            const bool sparse = oggpack_read(&b, 1) == 1;
+            for (long i = 0; i < entries; ++i) {
+                if (sparse && oggpack_read(&b, 1) != 1) continue;
+                if (oggpack_read(&b, 5) < 0) return true;
+            }
+        }
+        const long lookup = oggpack_read(&b, 4);
+        if (lookup == 1 || lookup == 2) {
+            oggpack_adv(&b, 64); // the minimum and the step
+            const long bits = oggpack_read(&b, 4) + 1;
+            if (oggpack_read(&b, 1) < 0) return true;
+            const int64_t values = lookup == 2       ? int64_t(entries) * dimensions
+                                   : dimensions == 0 ? 0
+                                                     : LatticeValues(entries, dimensions);
+            if (values * bits >
+                std::min(int64_t(setup.bytes) * 8 - oggpack_bits(&b), int64_t(INT32_MAX))) {
+                return true;
+            }
+            oggpack_adv(&b, int(values * bits));
+        } else if (lookup != 0) {
+            return true;
+        }
+    }
+    return true;
+}
+
 // A decoder on the file, or null with the decoder's error code.
 VorbisStream* OpenVorbis(const uint8_t* bytes, size_t length, int& error) {
     error = OV_EREAD;
     if (bytes == nullptr || length == 0) return nullptr;
+    if (!VorbisCodebooksFit(bytes, length)) {
+        error = OV_EBADHEADER;
+        return nullptr;
+    }
     auto stream = std::make_unique<VorbisStream>();
     stream->bytes = bytes;
     stream->length = length;
@@ -186,6 +264,64 @@ void AudioSetVideoStream(AudioStream* stream) {
 void AudioRemoveVideoStream(AudioStream* stream) {
     std::lock_guard<std::mutex> lock(s_videoMutex);
     if (s_videoStream == stream) s_videoStream = nullptr;
+}
+
+bool VorbisCodebooksFit(const uint8_t* bytes, size_t length) {
+    struct Stream {
+        ogg_stream_state state;
+        int packets;
+    };
+    Stream streams[4];
+    int open = 0;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    bool fit = true;
+    size_t at = 0;
+    ogg_page page;
+    while (fit) {
+        const int got = ogg_sync_pageout(&sync, &page);
+        if (got == 0) {
+            if (at == length) break;
+            const size_t n = std::min(length - at, size_t(1) << 16);
+            char* buffer = ogg_sync_buffer(&sync, long(n));
+            if (buffer == nullptr) break;
+            std::memcpy(buffer, bytes + at, n);
+            ogg_sync_wrote(&sync, long(n));
+            at += n;
+            continue;
+        }
+        if (got < 0) continue;
+        if (ogg_page_bos(&page)) {
+            if (open == 4) {
+                fit = false;
+                break;
+            }
+            ogg_stream_init(&streams[open].state, ogg_page_serialno(&page));
+            streams[open++].packets = 0;
+        }
+        for (int i = 0; i < open && fit; ++i) {
+            Stream& s = streams[i];
+            if (s.packets >= 3 || ogg_stream_pagein(&s.state, &page) != 0) continue;
+            ogg_packet packet;
+            for (int out;
+                 fit && s.packets < 3 && (out = ogg_stream_packetout(&s.state, &packet));) {
+                if (out > 0 && ++s.packets == 3) fit = CodebooksFit(packet); // below 0: a gap
+            }
+        }
+        // Streams past their headers are let go, so a chain may hold any number of them.
+        for (int i = 0; i < open;) {
+            if (streams[i].packets < 3) {
+                ++i;
+                continue;
+            }
+            ogg_stream_clear(&streams[i].state);
+            streams[i] = streams[--open];
+        }
+    }
+    for (int i = 0; i < open; ++i)
+        ogg_stream_clear(&streams[i].state);
+    ogg_sync_clear(&sync);
+    return fit;
 }
 
 void AudioRelease() {

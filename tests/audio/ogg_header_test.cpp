@@ -75,14 +75,21 @@ size_t Find(const std::vector<uint8_t>& bytes, const std::string& text) {
 } // namespace
 
 // Negative vendor length, negative comment length, a comment count far beyond the packet, a
-// codebook of two entries in 65535 dimensions.
+// codebook of two entries in 65535 dimensions, 64 ordered codebooks of 8 million entries each
+// in 950 bytes (refused before the decoder allocates them).
 TEST_F(OggHeaderTest, FuzzedHeadersAreRefused) {
     for (const char* name : {"crash-vendor-length", "crash-comment-length", "crash-comment-count",
-                             "crash-codebook-dimensions"}) {
+                             "crash-codebook-dimensions", "oom-codebook-entries"}) {
         const std::vector<uint8_t> bytes = ReadCorpus(name);
         ASSERT_GT(bytes.size(), 50u) << name;
         EXPECT_FALSE(ShakeDecodes(bytes)) << name;
         EXPECT_FALSE(TrackOpens(bytes)) << name;
+    }
+    const std::vector<uint8_t> bomb = ReadCorpus("oom-codebook-entries");
+    EXPECT_FALSE(VorbisCodebooksFit(bomb.data(), bomb.size()));
+    for (const char* name : {"crash-codebook-dimensions", "stereo-48k-chained.ogg"}) {
+        const std::vector<uint8_t> bytes = ReadCorpus(name);
+        EXPECT_TRUE(VorbisCodebooksFit(bytes.data(), bytes.size())) << name;
     }
 }
 
