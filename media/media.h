@@ -107,10 +107,11 @@ public:
     void Start(FILE* file);
 
     // Audio thread: 1024 stereo frames of the queued sound, padded with the last frame written;
-    // the clock moves to the end of the sound handed out. With nothing queued and no sound to
-    // come for now (the thread has ended, the file has no sound stream, or the thread waits
-    // for room for pictures, as it does where damage took the sound away) the clock moves on
-    // by the block's length.
+    // the clock moves to the end of the sound handed out. Sound that starts more than a block
+    // after the clock (after a gap) waits for the clock. With nothing handed out and no sound to
+    // come for now (the queued sound starts later, the thread has ended, the file has no sound
+    // stream, or the thread waits for room for pictures, as it does where damage took the sound
+    // away) the clock moves on by the block's length.
     void PullAudio(int16_t* out);
     // Audio thread: frees the head sound packet; the new head or null.
     VideoAudioPacket* PopAudioPacket();

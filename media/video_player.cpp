@@ -312,6 +312,7 @@ void VideoPlayer::DecodeThread(FILE* file) {
             ok ? double(d.theoraInfo.fps_numerator) / double(d.theoraInfo.fps_denominator) : 1.0;
         uint64_t pictureIndex = 0;
         uint64_t decodedFrames = 0;
+        bool pictureGap = false, soundGap = false;
         bool endSeen = false;
         while (ok && !m_stop.load()) {
             if (endSeen) {
@@ -320,11 +321,14 @@ void VideoPlayer::DecodeThread(FILE* file) {
             }
             bool needData = false;
             bool produced = false;
-            // Sound: every packet read so far.
+            // Sound: every packet read so far. After a gap (pages lost to damage) the sound is
+            // dropped up to the end of a page, whose position says where the stream is again.
             while (d.haveVorbis) {
                 float** pcm = nullptr;
                 const int pending = vorbis_synthesis_pcmout(&d.dsp, &pcm);
-                if (pending > 0) {
+                if (pending > 0 && soundGap) {
+                    vorbis_synthesis_read(&d.dsp, pending);
+                } else if (pending > 0) {
                     std::unique_ptr<VideoAudioPacket> packet =
                         BuildSound(pcm, pending, d.vorbisInfo, decodedFrames);
                     if (!packet) {
@@ -334,28 +338,45 @@ void VideoPlayer::DecodeThread(FILE* file) {
                     vorbis_synthesis_read(&d.dsp, pending);
                     decodedFrames += uint64_t(pending);
                     AppendSound(std::move(packet));
-                } else if (ogg_stream_packetout(&d.vorbisStream, &d.packet) == 1) {
-                    // A damaged packet is skipped.
-                    if (vorbis_synthesis(&d.block, &d.packet) == 0 &&
-                        vorbis_synthesis_blockin(&d.dsp, &d.block) == 0) {
-                        // The last packet of a page tells where the stream is: after pages
-                        // lost to damage the sound goes on at its own time, never back.
-                        const int64_t at = d.packet.granulepos;
-                        const int pending = vorbis_synthesis_pcmout(&d.dsp, nullptr);
-                        if (at > 0 && at < kMaxSoundPosition &&
-                            at - pending > int64_t(decodedFrames)) {
-                            decodedFrames = uint64_t(at - pending);
-                        }
-                    }
                 } else {
-                    break;
+                    const int got = ogg_stream_packetout(&d.vorbisStream, &d.packet);
+                    if (got == 0) break;
+                    if (got < 0) {
+                        soundGap = true;
+                        continue;
+                    }
+                    // A damaged packet is skipped.
+                    if (vorbis_synthesis(&d.block, &d.packet) != 0 ||
+                        vorbis_synthesis_blockin(&d.dsp, &d.block) != 0) {
+                        continue;
+                    }
+                    const int64_t at = d.packet.granulepos;
+                    if (soundGap && at >= 0 && at < kMaxSoundPosition) {
+                        // The sound goes on at its own time, never back.
+                        const int64_t start = at - vorbis_synthesis_pcmout(&d.dsp, nullptr);
+                        if (start > int64_t(decodedFrames)) decodedFrames = uint64_t(start);
+                        soundGap = false;
+                    }
                 }
             }
             if (!ok) break;
             // Picture: one packet a pass.
-            if (ogg_stream_packetout(&d.theoraStream, &d.packet) != 1) {
+            const int got = ogg_stream_packetout(&d.theoraStream, &d.packet);
+            if (got != 1) {
+                pictureGap = pictureGap || got < 0;
                 needData = true;
             } else {
+                const int64_t at = d.packet.granulepos;
+                if (pictureGap && at >= 0) {
+                    // After a gap the last packet of a page says which picture it is: the
+                    // pictures go on at their own times, never back nor more than ten seconds on.
+                    const int64_t index = th_granule_frame(d.decoder, at);
+                    if (index > int64_t(pictureIndex) &&
+                        double(index - int64_t(pictureIndex)) <= 10.0 * rate) {
+                        pictureIndex = uint64_t(index);
+                    }
+                    pictureGap = false;
+                }
                 const int result = th_decode_packetin(d.decoder, &d.packet, nullptr);
                 th_ycbcr_buffer planes;
                 if ((result == 0 || result == TH_DUPFRAME) &&
@@ -415,8 +436,15 @@ void VideoPlayer::PullAudio(int16_t* out) {
     }
     uint32_t n = 0;
     double t = -1.0;
+    const double block = double(kVideoPullFrames) / kVideoSoundRate;
+    bool later = false; // the queued sound starts later: silence until the clock is there
     // Only this thread touches a queued packet's samples and counts.
     while (packet != nullptr && n < kVideoPullFrames) {
+        const double at = t >= 0.0 ? t : m_clock.load();
+        if (packet->consumed == 0 && double(packet->start) / 1000.0 > at + block) {
+            later = true;
+            break;
+        }
         const uint32_t take = std::min(packet->frames - packet->consumed, kVideoPullFrames - n);
         const uint32_t first = packet->consumed;
         packet->consumed += take;
@@ -442,11 +470,11 @@ void VideoPlayer::PullAudio(int16_t* out) {
     }
     if (t >= 0.0) {
         m_clock.store(t);
-    } else if (m_ended.load() || !m_soundStream.load() || m_waitingForPictures.load()) {
+    } else if (later || m_ended.load() || !m_soundStream.load() || m_waitingForPictures.load()) {
         // No sound is to come for now: the clock runs on at the sound's pace, so the pictures
         // after the end of the sound (or of a file without sound, or where the sound is lost)
         // play out.
-        m_clock.store(m_clock.load() + double(kVideoPullFrames) / kVideoSoundRate);
+        m_clock.store(m_clock.load() + block);
     }
 }
 
