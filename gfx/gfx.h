@@ -112,7 +112,8 @@ std::unique_ptr<Texture> CreateTexture(uint32_t textureFlags);
 std::unique_ptr<Texture> CreateTextureFromFile(uint32_t textureFlags, const char* pathFormat,
                                                const char* id);
 
-// Decodes a PNG or JPEG from memory, flipped vertically; channels 0 keeps the file's own count.
+// Decodes a PNG or JPEG of at most 8192 pixels a side from memory into 8-bit channels, flipped
+// vertically; channels 0 keeps the file's own count (a PNG's transparent colour counts as alpha).
 struct DecodedImage {
     uint32_t width = 0;
     uint32_t height = 0;
