@@ -14,8 +14,9 @@ namespace {
 
 constexpr size_t kChunkBytes = 4096;
 constexpr auto kThrottleStep = std::chrono::milliseconds(100);
-// Sound positions past this (about 24 days) are taken for damage.
-constexpr int64_t kMaxSoundPosition = int64_t(1) << 40;
+// After a gap a stream resumes at most this many seconds further on: a position beyond is
+// taken for damage.
+constexpr int64_t kMaxSkipSeconds = 10;
 
 // Everything the decode thread holds, released in one place.
 struct Decoder {
@@ -351,10 +352,13 @@ void VideoPlayer::DecodeThread(FILE* file) {
                         continue;
                     }
                     const int64_t at = d.packet.granulepos;
-                    if (soundGap && at >= 0 && at < kMaxSoundPosition) {
+                    if (soundGap && at >= 0) {
                         // The sound goes on at its own time, never back.
                         const int64_t start = at - vorbis_synthesis_pcmout(&d.dsp, nullptr);
-                        if (start > int64_t(decodedFrames)) decodedFrames = uint64_t(start);
+                        const int64_t skip = start - int64_t(decodedFrames);
+                        if (skip > 0 && skip <= kMaxSkipSeconds * kVideoSoundRate) {
+                            decodedFrames = uint64_t(start);
+                        }
                         soundGap = false;
                     }
                 }
@@ -369,10 +373,10 @@ void VideoPlayer::DecodeThread(FILE* file) {
                 const int64_t at = d.packet.granulepos;
                 if (pictureGap && at >= 0) {
                     // After a gap the last packet of a page says which picture it is: the
-                    // pictures go on at their own times, never back nor more than ten seconds on.
+                    // pictures go on at their own times, never back.
                     const int64_t index = th_granule_frame(d.decoder, at);
                     if (index > int64_t(pictureIndex) &&
-                        double(index - int64_t(pictureIndex)) <= 10.0 * rate) {
+                        double(index - int64_t(pictureIndex)) <= double(kMaxSkipSeconds) * rate) {
                         pictureIndex = uint64_t(index);
                     }
                     pictureGap = false;
