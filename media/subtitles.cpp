@@ -66,17 +66,15 @@ int ScanTimeLine(const std::string& line, int (&fields)[8]) {
 
 // Adds a line to a cue's text as far as kMaxCueBytes allows, never ending inside a character.
 void AppendCueLine(std::string& text, const std::string& line) {
-    size_t room = kMaxCueBytes - std::min(text.size(), kMaxCueBytes);
-    if (!text.empty()) {
-        if (room < 2) return;
-        text += '\n';
-        --room;
-    }
-    size_t n = std::min(line.size(), room);
+    const size_t separator = text.empty() ? 0 : 1;
+    if (text.size() + separator >= kMaxCueBytes) return;
+    size_t n = std::min(line.size(), kMaxCueBytes - text.size() - separator);
     if (n < line.size()) {
         while (n > 0 && (uint8_t(line[n]) & 0xC0) == 0x80)
             --n;
     }
+    if (n == 0) return;
+    if (!text.empty()) text += '\n';
     text.append(line, 0, n);
 }
 

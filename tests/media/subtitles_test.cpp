@@ -151,6 +151,9 @@ TEST(Subtitles, LongCuesAreCutAtACharacter) {
                  s += "\nabcde";
              return s + "\nab"; // the last line cut to what is left
          }()},
+        // no room for the next line's first character: no line break at the end either
+        {"a cut that keeps nothing of a line", std::string(kMaxCueBytes - 2, 'a') + "\n" + euros,
+         std::string(kMaxCueBytes - 2, 'a')},
     };
     for (const auto& c : cases) {
         const std::string file = "1\n00:00:01,000 --> 00:00:02,000\n" + c.text + "\n\n2\n" +
