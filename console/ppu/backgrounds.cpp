@@ -1,5 +1,6 @@
 // Tiled background layers of modes 0-6: plain, mosaic, offset-per-tile and 512-pixel drawing.
 
+#include <cstddef>
 #include <cstring>
 
 #include "console/ppu/layers.h"
@@ -17,9 +18,9 @@ static const uint8_t layer_depth[8][4] = {
 // Writes the opaque pixels of one tile row: pixel k of the row lands at dst[k] (or dst[7 - k]
 // when flipped). Branch-free, so random tile data costs no mispredictions.
 template <bool h_flip>
-static inline void plot_row8(ScreenPixel* dst, const uint8_t* row, const uint16_t* colours,
-                             uint32_t flag) {
-    const Pixel8 keep = zero_lanes(row_indices<h_flip>(row));
+static inline void plot_row8(ScreenPixel* dst, const uint8_t* row, uint64_t packed,
+                             const uint16_t* colours, uint32_t flag) {
+    const Pixel8 keep = zero_lanes(h_flip ? __builtin_bswap64(packed) : packed);
     store_pixels8(dst,
                   blend_pixels8(row_colours<h_flip>(row, colours, flag), load_pixels8(dst), keep));
 }
@@ -29,12 +30,14 @@ template <bool h_flip>
                                                     ScreenPixel* target, uint32_t pitch,
                                                     const uint16_t* const* palettes, uint32_t index,
                                                     uint32_t flag, uint32_t r, uint32_t lines) {
-    for (uint32_t n = 0; n < lines; ++n, ++r, target += pitch) {
-        const uint8_t* row = pixels + ((v_flip ? 7 - (r & 7) : (r & 7)) << 3);
+    // a call's rows stay inside the tile: r + lines <= 8
+    const uint8_t* row = pixels + ((v_flip ? 7 - (r & 7) : (r & 7)) << 3);
+    const ptrdiff_t step = v_flip ? -8 : 8;
+    for (uint32_t n = 0; n < lines; ++n, row += step, target += pitch) {
         uint64_t packed;
         std::memcpy(&packed, row, 8);
         if (packed == 0) continue; // a transparent row
-        plot_row8<h_flip>(target, row, palettes[n] + index, flag);
+        plot_row8<h_flip>(target, row, packed, palettes[n] + index, flag);
     }
 }
 

@@ -107,9 +107,22 @@ inline Pixel8 row_colours(const uint8_t* row, const uint16_t* colours, uint32_t 
     return c | uint16_t(flag);
 }
 
-// All ones in the 16-bit lanes whose byte is 0 (a transparent index, a lane not written).
+typedef uint8_t Byte16 __attribute__((vector_size(16)));
+typedef uint64_t Quad2 __attribute__((vector_size(16)));
+
+// All ones in the 16-bit lanes whose byte of `packed` (lane 0 the low byte) is 0: a transparent
+// index, a lane not written. The bytes are compared in place, then each mask byte doubled.
+inline Pixel8 zero_lanes(uint64_t packed) {
+    const Quad2 wide = {packed, 0};
+    const Byte16 zero = Byte16(Byte16(wide) == 0);
+    return Pixel8(
+        __builtin_shufflevector(zero, zero, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+}
+
 inline Pixel8 zero_lanes(Index8 bytes) {
-    return Pixel8(__builtin_convertvector(bytes, Pixel8) == 0);
+    uint64_t packed;
+    std::memcpy(&packed, &bytes, sizeof packed);
+    return zero_lanes(packed);
 }
 
 // `colours` where `keep` is 0, the old pixels where it is all ones.
