@@ -390,6 +390,63 @@ static uint8_t draw_bg_offset_per_tile(uint32_t mode, uint32_t layer, uint32_t p
     return met;
 }
 
+// Draws columns [x, right) of a 512-wide line group from background column X on; returns
+// whether a tile of the other priority was met.
+static uint8_t draw_wide_span(const MapScreens& m, uint32_t tile_row, const TileHalves& half,
+                              uint32_t X, uint32_t x, uint32_t right, uint32_t line_offset,
+                              uint32_t row_offset, uint32_t rows, uint32_t priority) {
+    const RenderState& rs = render_state;
+    // the usual plotters are called directly so they inline into the loop
+    const bool direct = rs.bg_tile_plotter == ppu_draw_tile_bg &&
+                        rs.bg_clipped_tile_plotter == ppu_draw_clipped_tile_bg;
+    uint8_t met = 0;
+    while (x < right) {
+        const uint32_t entry = map_entry(m, tile_row, X >> 4);
+        if (entry_priority(entry) != priority) {
+            // both halves of the 16-pixel tile belong to the other pass
+            met = 1;
+            uint32_t skip = 16 - (X & 15);
+            if (skip > right - x) skip = right - x;
+            x += skip;
+            X = (X + skip) & 1023;
+            continue;
+        }
+        if ((X & 15) == 0 && right - x >= 16) {
+            // the whole tile: both halves in full
+            const uint32_t left_half = wide_tile_word(entry, 0, half);
+            const uint32_t right_half = wide_tile_word(entry, 1, half);
+            const uint32_t offset = line_offset + x;
+            if (direct) {
+                draw_tile(left_half, offset, row_offset, rows);
+                draw_tile(right_half, offset + 8, row_offset, rows);
+            } else {
+                rs.bg_tile_plotter(left_half, offset, row_offset, rows);
+                rs.bg_tile_plotter(right_half, offset + 8, row_offset, rows);
+            }
+            x += 16;
+            X = (X + 16) & 1023;
+            continue;
+        }
+        // part of the tile: the columns of its half at X
+        const uint32_t first = X & 7;
+        uint32_t count = 8 - first;
+        if (count > right - x) count = right - x;
+        const uint32_t tile = wide_tile_word(entry, X >> 3, half);
+        const uint32_t offset = line_offset + x - first;
+        if (direct && count == 8)
+            draw_tile(tile, offset, row_offset, rows);
+        else if (direct)
+            ppu_draw_clipped_tile_bg(tile, offset, first, count, row_offset, rows);
+        else if (count == 8)
+            rs.bg_tile_plotter(tile, offset, row_offset, rows);
+        else
+            rs.bg_clipped_tile_plotter(tile, offset, first, count, row_offset, rows);
+        x += count;
+        X = (X + count) & 1023;
+    }
+    return met;
+}
+
 static uint8_t draw_bg_hires(uint32_t mode, uint32_t layer, uint32_t priority) {
     (void)mode;
     RenderState& rs = render_state;
@@ -405,9 +462,6 @@ static uint8_t draw_bg_hires(uint32_t mode, uint32_t layer, uint32_t priority) {
     const uint32_t first_row = interlace ? 2 * rs.range_start : rs.range_start;
     const uint32_t last_row = interlace ? 2 * end + 1 : end;
     const TileHalves flat{0, 0};
-    // the usual plotters are called directly so they inline into the loop
-    const bool direct = rs.bg_tile_plotter == ppu_draw_tile_bg &&
-                        rs.bg_clipped_tile_plotter == ppu_draw_clipped_tile_bg;
     const uint16_t* const* palettes = line_palette;
     if (interlace) {
         for (uint32_t r = first_row; r <= last_row; ++r)
@@ -429,39 +483,11 @@ static uint8_t draw_bg_hires(uint32_t mode, uint32_t layer, uint32_t priority) {
         }
         const uint32_t tile_row = big ? y >> 4 : y >> 3;
         const TileHalves half = big ? halves_of(y) : flat;
+        rs.plot_palettes = palettes + r;
         for (uint32_t b = 0; b < bands.count; ++b) {
             const uint32_t left = 2 * bands.left[b];
-            const uint32_t right = 2 * bands.right[b];
-            uint32_t X = (2 * h + left) & 1023;
-            for (uint32_t x = left; x < right;) {
-                const uint32_t c = X >> 3;
-                const uint32_t entry = map_entry(m, tile_row, c >> 1);
-                if (entry_priority(entry) != priority) {
-                    // both halves of the 16-pixel tile belong to the other pass
-                    met = 1;
-                    uint32_t skip = 16 - (X & 15);
-                    if (skip > right - x) skip = right - x;
-                    x += skip;
-                    X = (X + skip) & 1023;
-                    continue;
-                }
-                const uint32_t first = X & 7;
-                uint32_t count = 8 - first;
-                if (count > right - x) count = right - x;
-                const uint32_t tile = wide_tile_word(entry, c, half);
-                const uint32_t offset = r * 512 + x - first;
-                rs.plot_palettes = palettes + r;
-                if (direct && count == 8)
-                    draw_tile(tile, offset, (y & 7) * 8, rows);
-                else if (direct)
-                    ppu_draw_clipped_tile_bg(tile, offset, first, count, (y & 7) * 8, rows);
-                else if (count == 8)
-                    rs.bg_tile_plotter(tile, offset, (y & 7) * 8, rows);
-                else
-                    rs.bg_clipped_tile_plotter(tile, offset, first, count, (y & 7) * 8, rows);
-                x += count;
-                X = (X + count) & 1023;
-            }
+            met |= draw_wide_span(m, tile_row, half, (2 * h + left) & 1023, left,
+                                  2 * bands.right[b], r * 512, (y & 7) * 8, rows, priority);
         }
         r += rows;
     }
