@@ -386,10 +386,35 @@ static inline Signed8 channel_math8(Signed8 a, Signed8 b, Signed8 halve) {
     return ((full >> 1) & halve) | (full & ~halve);
 }
 
+// Addition on the channels in place, all three at once: the halved sum carries nothing between
+// channels, the full sum is twice it plus the dropped low bits, and a channel whose halved sum
+// has its top bit set passed 31 and saturates. Flag bits come out clear.
+template <bool half>
+static inline Screen8 add_of8(Screen8 m, Screen8 s) {
+    constexpr uint16_t low_bits = 0x0841;     // bit 0 of each channel
+    constexpr uint16_t top_bits = 0x8410;     // bit 4 of each channel
+    constexpr uint16_t halved_keep = 0x7BCF;  // (x >> 1) inside the channels
+    constexpr uint16_t doubled_keep = 0xF79E; // (x << 1) inside the channels
+    const Screen8 a = m & uint16_t(~SCREEN_PIXEL_MATH);
+    const Screen8 b = s & uint16_t(~SCREEN_PIXEL_MATH);
+    const Screen8 odd = a ^ b;
+    const Screen8 halved = (a & b) + ((odd >> 1) & halved_keep);
+    const Screen8 carries = halved & top_bits;
+    const Screen8 full =
+        ((halved << 1) & doubled_keep) | (odd & low_bits) | (carries - (carries >> 4)) | carries;
+    if (!half) return full;
+    const Screen8 halve = Screen8((s & uint16_t(SCREEN_PIXEL_MATH)) == 0);
+    return (halved & halve) | (full & ~halve);
+}
+
 // Eight pixels at a time on the channels in place (red 11-15, green 6-10, blue 0-4); the same
 // results as math_of.
 template <bool subtract, bool half>
 static inline Screen8 math_of8(Screen8 m, Screen8 s) {
+    if (!subtract) {
+        const Screen8 on = Screen8((m & uint16_t(SCREEN_PIXEL_MATH)) != 0);
+        return (add_of8<half>(m, s) & on) | (m & ~on);
+    }
     const Signed8 mr = Signed8(m >> 11), mg = Signed8((m >> 6) & 31), mb = Signed8(m & 31);
     const Signed8 sr = Signed8(s >> 11), sg = Signed8((s >> 6) & 31), sb = Signed8(s & 31);
     const Signed8 halve = Signed8((s & uint16_t(SCREEN_PIXEL_MATH)) == 0);
