@@ -245,6 +245,19 @@ TEST_F(SpriteTest, WidePlottersDoubleColumnsAndTestFirstDepthByte) {
     EXPECT_EQ(at(28, 0), UNTOUCHED);
     EXPECT_EQ(at(34, 0), colour(128 + 8));
     EXPECT_EQ(render_state.tile_plotter, &ppu_draw_tile_bg);
+    // the drawn columns take the sprite's depth on their even byte; odd bytes are left alone
+    EXPECT_EQ(depth_buffer[2 * 10], render_state.sprite_depth_of[0]);
+    EXPECT_EQ(depth_buffer[2 * 10 + 1], 0);
+    EXPECT_EQ(depth_buffer[2 * 13 + 1], 200);
+    EXPECT_EQ(depth_buffer[2 * 14], 200);
+
+    // flipped: the ramp runs right to left
+    std::memset(depth_buffer, 0, 512);
+    ppu_state.sprites[0].h_flip = 1;
+    ppu_draw_obj(0, 0);
+    EXPECT_EQ(at(20, 0), colour(128 + 8));
+    EXPECT_EQ(at(35, 0), colour(128 + 1));
+    ppu_state.sprites[0].h_flip = 0;
 
     // interlaced: rows 2l and 2l + 1
     ppu_derived.interlace = 1;
