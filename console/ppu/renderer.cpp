@@ -152,9 +152,22 @@ static void for_backdrop_runs(uint32_t row0, uint32_t row1, Fill fill) {
     }
 }
 
-static void clear_depth_rows(uint32_t row0, uint32_t row1, uint32_t width) {
-    for (uint32_t r = row0; r <= row1; ++r)
-        std::memset(depth_buffer + r * FRAME_ROW_PIXELS, 0, width);
+// The depth rows of the update_screen call: marked for clearing, cleared before the first sprite
+// layer that draws after that (only sprites use them).
+static struct {
+    bool stale;
+    uint32_t row0, row1, width;
+} depth_rows;
+
+static void mark_depth_rows(uint32_t row0, uint32_t row1, uint32_t width) {
+    depth_rows = {true, row0, row1, width};
+}
+
+static void clear_stale_depth_rows() {
+    if (!depth_rows.stale) return;
+    for (uint32_t r = depth_rows.row0; r <= depth_rows.row1; ++r)
+        std::memset(depth_buffer + r * FRAME_ROW_PIXELS, 0, depth_rows.width);
+    depth_rows.stale = false;
 }
 
 // Doubles every pixel of lines [first, last] (256 wide) in place, working from the right.
@@ -194,6 +207,7 @@ static void set_math_flag(const ScreenPass& pass, uint32_t bit) {
 
 static void draw_sprites(const ScreenPass& pass, uint32_t priority) {
     if (!layer_on(pass, 0x10)) return;
+    clear_stale_depth_rows();
     set_math_flag(pass, 0x10);
     ppu_draw_obj(priority, uint8_t(!pass.is_sub && !pass.no_math));
 }
@@ -354,7 +368,7 @@ void update_screen() {
     uint32_t width = hires_mode ? 512 : 256;
 
     // depth rows, and the pseudo-hires layer split
-    clear_depth_rows(row0, row1, d.rendered_width > 512 ? 512 : d.rendered_width);
+    mark_depth_rows(row0, row1, d.rendered_width > 512 ? 512 : d.rendered_width);
     if (rs.pseudo_hires) {
         // The two interleaved half-pictures blend: each screen keeps its own backgrounds and the
         // main screen is averaged with the sub screen, so a layer on only one screen still shows.
@@ -390,7 +404,7 @@ void update_screen() {
             });
         if ((rs.math_control & 2) && (rs.sub_layers & 31)) {
             ppu_render_screen(subscreen_buffer, 1, 1);
-            clear_depth_rows(row0, row1, width);
+            mark_depth_rows(row0, row1, width);
         }
         if (main_n != 0) {
             if (ppu_settings.game_code_aqt)
@@ -409,7 +423,7 @@ void update_screen() {
             else
                 fill_rows(frame_buffer, first, last, backdrop, width);
         });
-        // the depth rows are still clear from above: the fills do not touch them
+        // the depth rows are still marked from above: the fills do not touch them
         if (!s.forced_blank) ppu_render_screen(frame_buffer, 0, 1);
     }
 
