@@ -129,7 +129,7 @@ uint8_t ppu_read_oam_data();
 uint8_t ppu_read_cgram_data();
 // The planar-to-packed tables of the tile cache (part of gfx_init).
 void ppu_build_tile_tables();
-uint8_t ppu_convert_tile(uint8_t* slot, uint32_t byte_address);
+[[gnu::cold]] uint8_t ppu_convert_tile(uint8_t* slot, uint32_t byte_address);
 void ppu_select_tile(TileCursor* cursor, uint32_t tile);
 
 // ---- line renderer ----
