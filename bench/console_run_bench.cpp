@@ -73,8 +73,8 @@ void BM_PictureWindowColourMath(benchmark::State& state) {
     run_program(state, "picture_effects", true);
 }
 
-// The sound CPU busy in a branch loop after its upload: it is brought level before every
-// main-CPU instruction.
+// The sound CPU busy in a branch loop after its upload, due a catch-up before every main-CPU
+// instruction.
 void BM_SoundCpuBusy(benchmark::State& state) {
     run_program(state, "sound_tone", true);
 }

@@ -112,7 +112,7 @@ void BM_CpuLoop_SoundStopped(benchmark::State& state) {
 }
 BENCHMARK(BM_CpuLoop_SoundStopped);
 
-// The sound CPU runs a loop of its own that never polls, so it is brought level before every
+// The sound CPU runs a loop of its own that never polls, so it is due a catch-up before every
 // main-CPU instruction.
 void BM_CpuLoop_SoundRunning(benchmark::State& state) {
     const std::vector<uint8_t> image = make_image();

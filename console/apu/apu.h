@@ -81,8 +81,9 @@ void apu_memory_free();
 // The sound part of `machine_reset`.
 void apu_reset();
 
-// Brings the sound CPU level with the main CPU's clock `main_cycles`; called before every main-CPU
-// instruction and after every DMA transfer. `idle_skip` lets a detected idle loop stop it. When the
+// Brings the sound CPU level with the main CPU's clock `main_cycles`; due before every main-CPU
+// instruction (the run loop may defer these, see apu_execute_outside_boot) and after every DMA
+// transfer. `idle_skip` lets a detected idle loop stop it. When the
 // sound CPU is stopped or ahead this is one flag test and one comparison; otherwise
 // `apu_execute_steps` runs it until it is ahead or stops.
 void apu_execute_steps(std::int32_t main_cycles, std::uint8_t idle_skip);
@@ -90,6 +91,11 @@ inline void apu_catch_up(std::int32_t main_cycles, std::uint8_t idle_skip) {
     if (apu_internal.apu_executing && apu_state.apu_cycles <= main_cycles)
         apu_execute_steps(main_cycles, idle_skip);
 }
+
+// The catch-ups to several clocks of the main CPU in a row, `main_cycles` the last of them, as one
+// run: stops before a step of the boot area, the only one whose outcome depends on the clock a
+// catch-up was called with. False when it stopped there (the rest is for the single catch-ups).
+bool apu_execute_outside_boot(std::int32_t main_cycles, std::uint8_t idle_skip);
 
 // The sound CPU's catch-up inside `cpu_idle_skip` and WAI (idle-loop skipping on), after the main
 // CPU's clock was moved to `next_event`: runs while `apu_cycles` < `next_event`, at least one

@@ -223,6 +223,17 @@ void apu_execute_steps(std::int32_t main_cycles, std::uint8_t idle_skip) {
     } while (in.apu_executing && apu_state.apu_cycles <= in.main_cycles);
 }
 
+bool apu_execute_outside_boot(std::int32_t main_cycles, std::uint8_t idle_skip) {
+    ApuInternal& in = apu_internal;
+    in.main_cycles = main_cycles;
+    in.idle_skip = idle_skip;
+    while (in.apu_executing && apu_state.apu_cycles <= in.main_cycles) {
+        if (in.apu_pc_ptr - in.sound_ram >= APU_BOOT_AREA) return false;
+        apu_step();
+    }
+    return true;
+}
+
 void apu_idle_catch_up(std::int32_t next_event) {
     ApuInternal& in = apu_internal;
     if (!in.apu_executing) return;

@@ -100,8 +100,9 @@ extern CpuInternals cpu_internals;
 extern CpuState cpu_state;
 
 // The run loop executes instructions back to back while `cycles` stays below this limit (the next
-// event, the sound CPU's clock; any pending flag makes it the minimum). Whatever raises a flag,
-// moves `next_event` or wakes the sound CPU in the middle of an instruction calls cpu_break_run.
+// event; any pending flag makes it the minimum) and the sound CPU neither starts nor stops.
+// Whatever raises a flag or moves `next_event` in the middle of an instruction calls
+// cpu_break_run.
 extern int32_t cpu_run_limit;
 inline void cpu_break_run() {
     cpu_run_limit = INT32_MIN;

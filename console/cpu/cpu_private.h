@@ -12,6 +12,16 @@ struct SoundLockGuard {
     std::lock_guard<std::mutex> hold{SoundLock};
 };
 
+// While the sound CPU runs, the run loop notes the clock at every instruction start instead of
+// bringing it level there; this does the catch-ups to the noted clocks. Called wherever the two
+// processors can observe each other: the sound ports, a line event, a transfer's end, an idle
+// skip and every pass of the run loop.
+extern uint32_t cpu_sound_mark_count;
+void cpu_catch_up_sound_marks();
+inline void cpu_sync_sound() {
+    if (cpu_sound_mark_count) cpu_catch_up_sound_marks();
+}
+
 // Idle skip: cycles jump to next_event and the sound CPU is caught up to it.
 void cpu_skip_to_next_event();
 

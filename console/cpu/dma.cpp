@@ -3,6 +3,7 @@
 
 #include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
+#include "console/cpu/cpu_private.h"
 #include "console/ppu/ppu.h"
 
 DmaChannel dma_channels[8];
@@ -212,6 +213,7 @@ void dma_do_channel(uint32_t channel) {
     }
 
     // Bring the sound CPU and the scheduler level with the time the transfer took.
+    cpu_sync_sound();
     apu_internal.apu_executing = apu_settings.sound_enabled;
     apu_catch_up(c.cycles, emulator_settings.idle_skip);
     while (c.cycles > c.next_event)

@@ -4,6 +4,7 @@
 
 #include "console/apu/apu.h"
 #include "console/cpu/cpu.h"
+#include "console/cpu/cpu_private.h"
 #include "console/ppu/ppu.h"
 
 JoypadPort joypad_ports[5];
@@ -261,6 +262,7 @@ uint8_t b_bus_read(uint16_t address) {
         return 0;
     }
     if (address >= 0x2140 && address <= 0x217F) {
+        cpu_sync_sound();
         uint8_t v = apu_port_read(address & 3); // wakes the sound CPU either way
         return apu_settings.sound_enabled ? v : fake_sound_port(address);
     }
@@ -289,7 +291,10 @@ void b_bus_write(uint8_t value, uint16_t address) {
     case 0x2181: s.wram_address = (s.wram_address & 0x1FF00) | value; break;
     case 0x2182: s.wram_address = (s.wram_address & 0x100FF) | uint32_t(value) << 8; break;
     case 0x2183: s.wram_address = (s.wram_address & 0x0FFFF) | uint32_t(value & 1) << 16; break;
-    default: apu_port_write(address & 3, value); break;
+    default:
+        cpu_sync_sound();
+        apu_port_write(address & 3, value);
+        break;
     }
     reg[address] = value;
 }

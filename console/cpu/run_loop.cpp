@@ -49,9 +49,30 @@ static void deliver_interrupts() {
     }
 }
 
+// The instruction starts noted since the last catch-up while the sound CPU runs. A line event
+// comes at most a line of cycles apart, so a pass notes far fewer; a full list ends the pass.
+static constexpr uint32_t SOUND_MARKS = 1024;
+static int32_t sound_marks[SOUND_MARKS];
+uint32_t cpu_sound_mark_count;
+
+void cpu_catch_up_sound_marks() {
+    const uint32_t n = cpu_sound_mark_count;
+    cpu_sound_mark_count = 0;
+    const uint8_t idle_skip = emulator_settings.idle_skip;
+    // Outside the boot area the catch-ups in a row come to one to the last clock; a step in the
+    // boot area takes the clock of its own catch-up, so from there they are done one by one (the
+    // earlier ones find the sound CPU ahead).
+    if (!apu_internal.apu_executing || apu_state.apu_cycles > sound_marks[n - 1] ||
+        apu_execute_outside_boot(sound_marks[n - 1], idle_skip))
+        return;
+    for (uint32_t i = 0; i < n; ++i)
+        apu_catch_up(sound_marks[i], idle_skip);
+}
+
 // One pass of the run loop; false when the frame is over.
 static inline bool run_pass() {
     CpuState& c = cpu_state;
+    cpu_sync_sound();
     apu_catch_up(c.cycles, emulator_settings.idle_skip);
     if (c.flags) {
         deliver_interrupts();
@@ -72,14 +93,11 @@ bool cpu_run_pass() {
 
 int32_t cpu_run_limit = INT32_MIN;
 
-// The lowest cycle count at which a pass needs more than the instruction: a due line event, a due
-// sound-CPU catch-up or a pending flag.
+// The lowest cycle count at which a pass needs more than the instruction: a due line event or a
+// pending flag.
 static inline int32_t compute_run_limit() {
     const CpuState& c = cpu_state;
-    if (c.flags) return INT32_MIN;
-    int32_t limit = c.next_event;
-    if (apu_internal.apu_executing && apu_state.apu_cycles < limit) limit = apu_state.apu_cycles;
-    return limit;
+    return c.flags ? INT32_MIN : c.next_event;
 }
 
 bool run_frame() {
@@ -87,8 +105,17 @@ bool run_frame() {
     CpuState& c = cpu_state;
     // No memory or never reset (a cartridge that failed to load): nothing to run.
     if (!c.pc_ptr || !cpu_internals.opcode_table) return true;
-    // The passes of run_pass, with the sound, flag and event checks skipped while they cannot fire.
+    // The passes of run_pass, with the flag and event checks skipped while they cannot fire and
+    // the sound CPU's catch-ups noted while it runs.
+    auto instruction = [&c] {
+        c.opcode_ptr = c.pc_ptr;
+        const uint8_t opcode = *c.pc_ptr++;
+        c.cycles += c.fetch_speed;
+        cpu_internals.opcode_table->handler[opcode]();
+        keep_pc_in_bank();
+    };
     for (;;) {
+        cpu_sync_sound();
         apu_catch_up(c.cycles, emulator_settings.idle_skip);
         if (c.flags) {
             deliver_interrupts();
@@ -96,14 +123,17 @@ bool run_frame() {
         }
         cpu_run_limit = compute_run_limit();
         const uint8_t apu_was_executing = apu_internal.apu_executing;
-        const OpcodeTable* const* table = &cpu_internals.opcode_table;
-        do {
-            c.opcode_ptr = c.pc_ptr;
-            const uint8_t opcode = *c.pc_ptr++;
-            c.cycles += c.fetch_speed;
-            (*table)->handler[opcode]();
-            keep_pc_in_bank();
-        } while (c.cycles < cpu_run_limit && apu_internal.apu_executing == apu_was_executing);
+        if (apu_was_executing) {
+            do {
+                sound_marks[cpu_sound_mark_count++] = c.cycles;
+                instruction();
+            } while (c.cycles < cpu_run_limit && apu_internal.apu_executing &&
+                     cpu_sound_mark_count < SOUND_MARKS);
+        } else {
+            do {
+                instruction();
+            } while (c.cycles < cpu_run_limit && !apu_internal.apu_executing);
+        }
         if (c.cycles >= c.next_event) process_line_event();
     }
     cpu_registers.pc = static_cast<uint16_t>(c.pc_ptr - c.pc_base_ptr);
@@ -197,6 +227,7 @@ void cpu_schedule_next_event(uint8_t kind, int32_t previous) {
 }
 
 void process_line_event() {
+    cpu_sync_sound();
     CpuState& c = cpu_state;
     ++c.idle_counter;
     const uint8_t kind = c.event_kind;
@@ -222,6 +253,7 @@ void process_line_event() {
 }
 
 void cpu_skip_to_next_event() {
+    cpu_sync_sound();
     cpu_state.cycles = cpu_state.next_event;
     cpu_state.idle_loop_address = nullptr;
     apu_idle_catch_up(cpu_state.next_event); // runs with the main CPU marked as not executing

@@ -384,3 +384,74 @@ TEST(RunLoop, FrameLoopMatchesPassByPass) {
     }
     emulator_settings.idle_skip = 1;
 }
+
+// While the sound CPU runs, the frame loop brings it level only where the two processors meet;
+// it must take the same steps as the passes, which bring it level before every instruction: here
+// the main CPU writes and reads the ports all the time, and the sound CPU echoes them until it
+// jumps into the boot area, whose handshake steps depend on the main CPU's clock.
+TEST(RunLoop, FrameLoopMeetsTheSoundCpuWhereThePassesDo) {
+    const std::initializer_list<uint8_t> program = {
+        0xE8,             // INX
+        0x8E, 0x40, 0x21, // STX $2140
+        0xAD, 0x41, 0x21, // LDA $2141
+        0x9D, 0x00, 0x00, // STA $0000,X
+        0x80, 0xF4,       // BRA to INX
+    };
+    // mov a,$f4; inc a; mov $f5,a; incw $20; bne back; jmp $ffc0 (some 4 frames later)
+    const uint8_t sound_loop[] = {0xE4, 0xF4, 0xBC, 0xC4, 0xF5, 0x3A,
+                                  0x20, 0xD0, 0xF7, 0x5F, 0xC0, 0xFF};
+    struct Snapshot {
+        int32_t cycles, sound_cycles;
+        uint16_t pc, sound_pc;
+        uint8_t sound_state, executing;
+        uint8_t ports[4], echoes[256];
+        bool operator==(const Snapshot&) const = default;
+    };
+    auto start = [&] {
+        ASSERT_EQ(boot_program(program), 0);
+        cpu_registers.x = 0;
+        std::memcpy(apu_internal.sound_ram + 0x0200, sound_loop, sizeof sound_loop);
+        apu_internal.apu_pc_ptr = apu_internal.sound_ram + 0x0200;
+        apu_internal.sound_ram[0x20] = 0x00;
+        apu_internal.sound_ram[0x21] = 0xF0;
+        apu_state.boot_upload_state = 9;
+        apu_internal.apu_executing = 1;
+    };
+    auto snapshot = [] {
+        Snapshot s{};
+        s.cycles = cpu_state.cycles;
+        s.sound_cycles = apu_state.apu_cycles;
+        s.pc = static_cast<uint16_t>(cpu_state.pc_ptr - cpu_state.pc_base_ptr);
+        s.sound_pc = static_cast<uint16_t>(apu_internal.apu_pc_ptr - apu_internal.sound_ram);
+        s.sound_state = apu_state.boot_upload_state;
+        s.executing = apu_internal.apu_executing;
+        std::memcpy(s.ports, apu_state.out_ports, sizeof s.ports);
+        std::memcpy(s.echoes, console_memory.ram, sizeof s.echoes);
+        return s;
+    };
+    for (uint8_t idle_skip : {0, 1}) {
+        emulator_settings.idle_skip = idle_skip;
+        std::vector<Snapshot> by_frame, by_pass;
+
+        start();
+        for (int f = 0; f < 6; ++f) {
+            run_frame();
+            by_frame.push_back(snapshot());
+        }
+        start();
+        for (int f = 0; f < 6; ++f) {
+            while (cpu_run_pass()) {
+            }
+            cpu_state.flags &= ~FRAME_END;
+            by_pass.push_back(snapshot());
+        }
+        for (int f = 0; f < 6; ++f)
+            EXPECT_TRUE(by_frame[f] == by_pass[f]) << int(idle_skip) << " frame " << f;
+        // the main CPU read the echoes of what it wrote a few instructions before
+        EXPECT_LT(uint8_t(0x40 - by_frame[0].echoes[0x40]), 4) << int(idle_skip);
+        // the sound CPU left its loop for the boot area, where the handshake went on
+        EXPECT_GE(by_frame.back().sound_pc, APU_BOOT_AREA) << int(idle_skip);
+        EXPECT_GE(by_frame.back().sound_state, 4) << int(idle_skip);
+    }
+    emulator_settings.idle_skip = 1;
+}
