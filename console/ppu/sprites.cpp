@@ -89,14 +89,14 @@ static void plot_sprite_tile(const uint8_t* pixels, uint32_t tile, uint32_t offs
 
 typedef uint8_t Depth8 __attribute__((vector_size(8)));
 
-// Whole 8-pixel rows at one screen pixel per tile pixel: depth test and writes on eight lanes.
-template <bool h_flip>
-static void plot_sprite_rows8(const uint8_t* pixels, uint32_t tile, uint32_t offset,
-                              uint32_t row_offset, uint32_t lines) {
+// Calls plot(row, packed, target, depth, colours) for each row of a sprite tile call that is not
+// transparent: its eight indices (and as one word), where it lands, its colours.
+template <typename Plot>
+[[gnu::always_inline]] static inline void for_sprite_rows(const uint8_t* pixels, uint32_t tile,
+                                                          uint32_t offset, uint32_t row_offset,
+                                                          uint32_t lines, Plot plot) {
     const RenderState& rs = render_state;
-    const uint32_t flag = rs.math_flag;
     const uint32_t pitch = rs.pixel_pitch;
-    const Depth8 z = Depth8{} + rs.sprite_depth;
     ScreenPixel* target = rs.target + offset;
     uint8_t* depth = rs.depth_buffer + offset;
     uint32_t r = row_offset >> 3;
@@ -105,16 +105,28 @@ static void plot_sprite_rows8(const uint8_t* pixels, uint32_t tile, uint32_t off
         uint64_t packed;
         std::memcpy(&packed, row, 8);
         if (packed == 0) continue; // a transparent row
-        const Index8 p = row_indices<h_flip>(row);
-        Depth8 d;
-        std::memcpy(&d, depth, sizeof d);
-        const Index8 on = Index8((p != 0) & (d < z));
-        d = (z & on) | (d & ~on);
-        std::memcpy(depth, &d, sizeof d);
-        const uint16_t* colours = rs.plot_palettes[n] + rs.palette_index;
-        store_pixels8(target, blend_pixels8(row_colours<h_flip>(row, colours, flag),
-                                            load_pixels8(target), zero_lanes(on)));
+        plot(row, packed, target, depth, rs.plot_palettes[n] + rs.palette_index);
     }
+}
+
+// Whole 8-pixel rows at one screen pixel per tile pixel: depth test and writes on eight lanes.
+template <bool h_flip>
+static void plot_sprite_rows8(const uint8_t* pixels, uint32_t tile, uint32_t offset,
+                              uint32_t row_offset, uint32_t lines) {
+    const uint32_t flag = render_state.math_flag;
+    const Depth8 z = Depth8{} + render_state.sprite_depth;
+    for_sprite_rows(pixels, tile, offset, row_offset, lines,
+                    [&](const uint8_t* row, uint64_t, ScreenPixel* target, uint8_t* depth,
+                        const uint16_t* colours) {
+                        const Index8 p = row_indices<h_flip>(row);
+                        Depth8 d;
+                        std::memcpy(&d, depth, sizeof d);
+                        const Index8 on = Index8((p != 0) & (d < z));
+                        d = (z & on) | (d & ~on);
+                        std::memcpy(depth, &d, sizeof d);
+                        store_pixels8(target, blend_pixels8(row_colours<h_flip>(row, colours, flag),
+                                                            load_pixels8(target), zero_lanes(on)));
+                    });
 }
 
 // Whole 8-pixel rows at two screen pixels per tile pixel (512-wide frames): the depth test on the
@@ -123,44 +135,38 @@ static void plot_sprite_rows8(const uint8_t* pixels, uint32_t tile, uint32_t off
 template <bool h_flip, bool tall>
 static void plot_sprite_rows8_wide(const uint8_t* pixels, uint32_t tile, uint32_t offset,
                                    uint32_t row_offset, uint32_t lines) {
-    const RenderState& rs = render_state;
-    const uint32_t flag = rs.math_flag;
-    const uint32_t pitch = rs.pixel_pitch;
-    const Byte16 z = Byte16{} + rs.sprite_depth;
+    const uint32_t flag = render_state.math_flag;
+    const Byte16 z = Byte16{} + render_state.sprite_depth;
     const Byte16 odd = {0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF};
-    ScreenPixel* target = rs.target + offset;
-    uint8_t* depth = rs.depth_buffer + offset;
-    uint32_t r = row_offset >> 3;
-    for (uint32_t n = 0; n < lines; ++n, ++r, target += pitch, depth += pitch) {
-        const uint8_t* row = sprite_row(pixels, tile, r);
-        uint64_t packed;
-        std::memcpy(&packed, row, 8);
-        if (packed == 0) continue; // a transparent row
-        const Quad2 indices = {h_flip ? __builtin_bswap64(packed) : packed, 0};
-        const Byte16 p = Byte16(indices);
-        // byte 2x and 2x + 1: pixel x's index; the depth test on the even byte only
-        const Byte16 doubled =
-            __builtin_shufflevector(p, p, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-        Byte16 d;
-        std::memcpy(&d, depth, sizeof d);
-        const Byte16 half_on = Byte16(doubled != 0) & (Byte16(d < z) | odd);
-        // word x all ones where pixel x is drawn: both its bytes must be on
-        Pixel8 on = Pixel8(half_on);
-        on &= (on << 8) | (on >> 8);
-        const Byte16 set = Byte16(on) & ~odd;
-        d = (z & set) | (d & ~set);
-        std::memcpy(depth, &d, sizeof d);
-        const Pixel8 c = row_colours<h_flip>(row, rs.plot_palettes[n] + rs.palette_index, flag);
-        const Pixel8 left = __builtin_shufflevector(c, c, 0, 0, 1, 1, 2, 2, 3, 3);
-        const Pixel8 right = __builtin_shufflevector(c, c, 4, 4, 5, 5, 6, 6, 7, 7);
-        const Pixel8 keep_left = ~__builtin_shufflevector(on, on, 0, 0, 1, 1, 2, 2, 3, 3);
-        const Pixel8 keep_right = ~__builtin_shufflevector(on, on, 4, 4, 5, 5, 6, 6, 7, 7);
-        for (uint32_t k = 0; k < (tall ? 2u : 1u); ++k) {
-            ScreenPixel* out = target + k * FRAME_ROW_PIXELS;
-            store_pixels8(out, blend_pixels8(left, load_pixels8(out), keep_left));
-            store_pixels8(out + 8, blend_pixels8(right, load_pixels8(out + 8), keep_right));
-        }
-    }
+    for_sprite_rows(
+        pixels, tile, offset, row_offset, lines,
+        [&](const uint8_t* row, uint64_t packed, ScreenPixel* target, uint8_t* depth,
+            const uint16_t* colours) {
+            const Quad2 indices = {h_flip ? __builtin_bswap64(packed) : packed, 0};
+            const Byte16 p = Byte16(indices);
+            // byte 2x and 2x + 1: pixel x's index; the depth test on the even byte only
+            const Byte16 doubled =
+                __builtin_shufflevector(p, p, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+            Byte16 d;
+            std::memcpy(&d, depth, sizeof d);
+            const Byte16 half_on = Byte16(doubled != 0) & (Byte16(d < z) | odd);
+            // word x all ones where pixel x is drawn: both its bytes must be on
+            Pixel8 on = Pixel8(half_on);
+            on &= (on << 8) | (on >> 8);
+            const Byte16 set = Byte16(on) & ~odd;
+            d = (z & set) | (d & ~set);
+            std::memcpy(depth, &d, sizeof d);
+            const Pixel8 c = row_colours<h_flip>(row, colours, flag);
+            const Pixel8 left = __builtin_shufflevector(c, c, 0, 0, 1, 1, 2, 2, 3, 3);
+            const Pixel8 right = __builtin_shufflevector(c, c, 4, 4, 5, 5, 6, 6, 7, 7);
+            const Pixel8 keep_left = ~__builtin_shufflevector(on, on, 0, 0, 1, 1, 2, 2, 3, 3);
+            const Pixel8 keep_right = ~__builtin_shufflevector(on, on, 4, 4, 5, 5, 6, 6, 7, 7);
+            for (uint32_t k = 0; k < (tall ? 2u : 1u); ++k) {
+                ScreenPixel* out = target + k * FRAME_ROW_PIXELS;
+                store_pixels8(out, blend_pixels8(left, load_pixels8(out), keep_left));
+                store_pixels8(out + 8, blend_pixels8(right, load_pixels8(out + 8), keep_right));
+            }
+        });
 }
 
 static void plot_tile_z(const uint8_t* pixels, uint32_t tile, uint32_t offset, uint32_t row_offset,
