@@ -96,6 +96,10 @@ inline void apu_catch_up(std::int32_t main_cycles, std::uint8_t idle_skip) {
 // run: stops before a step of the boot area, the only one whose outcome depends on the clock a
 // catch-up was called with. False when it stopped there (the rest is for the single catch-ups).
 bool apu_execute_outside_boot(std::int32_t main_cycles, std::uint8_t idle_skip);
+// The sound CPU's next step is one of the boot program's handshake.
+inline bool apu_in_boot_area() {
+    return apu_internal.apu_pc_ptr - apu_internal.sound_ram >= APU_BOOT_AREA;
+}
 
 // The sound CPU's catch-up inside `cpu_idle_skip` and WAI (idle-loop skipping on), after the main
 // CPU's clock was moved to `next_event`: runs while `apu_cycles` < `next_event`, at least one

@@ -24,9 +24,8 @@ extern const std::uint8_t apu_base_cycles[256];
 extern std::int32_t apu_scaled_cycles[256];
 
 inline void apu_step() {
-    std::uint8_t* pc = apu_internal.apu_pc_ptr;
-    if (pc - apu_internal.sound_ram < APU_BOOT_AREA) {
-        std::uint8_t opcode = *pc;
+    if (!apu_in_boot_area()) {
+        std::uint8_t opcode = *apu_internal.apu_pc_ptr;
         apu_state.apu_cycles += apu_scaled_cycles[opcode];
         apu_handlers[opcode]();
     } else {

@@ -228,7 +228,7 @@ bool apu_execute_outside_boot(std::int32_t main_cycles, std::uint8_t idle_skip) 
     in.main_cycles = main_cycles;
     in.idle_skip = idle_skip;
     while (in.apu_executing && apu_state.apu_cycles <= in.main_cycles) {
-        if (in.apu_pc_ptr - in.sound_ram >= APU_BOOT_AREA) return false;
+        if (apu_in_boot_area()) return false;
         apu_step();
     }
     return true;

@@ -93,11 +93,14 @@ bool cpu_run_pass() {
 
 int32_t cpu_run_limit = INT32_MIN;
 
-// The lowest cycle count at which a pass needs more than the instruction: a due line event or a
-// pending flag.
-static inline int32_t compute_run_limit() {
+// The lowest cycle count at which a pass needs more than the instruction: a due line event, a
+// pending flag or, with `sound_due`, the sound CPU's clock.
+static inline int32_t compute_run_limit(bool sound_due) {
     const CpuState& c = cpu_state;
-    return c.flags ? INT32_MIN : c.next_event;
+    if (c.flags) return INT32_MIN;
+    int32_t limit = c.next_event;
+    if (sound_due && apu_state.apu_cycles < limit) limit = apu_state.apu_cycles;
+    return limit;
 }
 
 bool run_frame() {
@@ -105,8 +108,10 @@ bool run_frame() {
     CpuState& c = cpu_state;
     // No memory or never reset (a cartridge that failed to load): nothing to run.
     if (!c.pc_ptr || !cpu_internals.opcode_table) return true;
-    // The passes of run_pass, with the flag and event checks skipped while they cannot fire and
-    // the sound CPU's catch-ups noted while it runs.
+    // The passes of run_pass, with the flag and event checks skipped while they cannot fire. The
+    // running sound CPU's catch-ups are noted, except in the boot area without idle skipping: its
+    // handshake then steps once per main-CPU instruction (with idle skipping it stops at its first
+    // wait), so the loop stops at its clock as the passes do.
     auto instruction = [&c] {
         c.opcode_ptr = c.pc_ptr;
         const uint8_t opcode = *c.pc_ptr++;
@@ -121,9 +126,11 @@ bool run_frame() {
             deliver_interrupts();
             if (c.flags & FRAME_END) break;
         }
-        cpu_run_limit = compute_run_limit();
         const uint8_t apu_was_executing = apu_internal.apu_executing;
-        if (apu_was_executing) {
+        const bool noted =
+            apu_was_executing && (emulator_settings.idle_skip || !apu_in_boot_area());
+        cpu_run_limit = compute_run_limit(apu_was_executing && !noted);
+        if (noted) {
             do {
                 sound_marks[cpu_sound_mark_count++] = c.cycles;
                 instruction();
@@ -132,7 +139,7 @@ bool run_frame() {
         } else {
             do {
                 instruction();
-            } while (c.cycles < cpu_run_limit && !apu_internal.apu_executing);
+            } while (c.cycles < cpu_run_limit && apu_internal.apu_executing == apu_was_executing);
         }
         if (c.cycles >= c.next_event) process_line_event();
     }
