@@ -154,7 +154,7 @@ private:
     std::atomic<bool> m_waitingForPictures{false}; // the thread waits with the queue full
 };
 
-// Opens extra/<file name> under the working directory and, when a subtitle pattern is given
+// Opens <file name> in the extra folder (ExtraFolder) and, when a subtitle pattern is given
 // (one "%s" for the language code), its subtitle tracks. Never null: a file that does not open
 // gives a player that has ended, without tracks.
 std::unique_ptr<VideoPlayer> OpenVideo(const std::string& fileName, const char* subtitlePattern);

@@ -9,6 +9,7 @@
 
 #include "media/media.h"
 #include "platform/platform.h"
+#include "store/store.h"
 
 namespace {
 
@@ -503,12 +504,8 @@ uint32_t VideoPlayer::QueuedSoundFrames() {
 }
 
 std::unique_ptr<VideoPlayer> OpenVideo(const std::string& fileName, const char* subtitlePattern) {
-    std::string cwd;
-    FILE* file = nullptr;
-    if (GetWorkingDirectory(cwd)) {
-        const std::string path = (cwd == "/" ? "" : cwd) + "/extra/" + fileName;
-        file = fopen(path.c_str(), "rb");
-    }
+    const std::string extra = ExtraFolder();
+    FILE* file = extra.empty() ? nullptr : fopen((extra + fileName).c_str(), "rb");
     if (file == nullptr) return std::make_unique<VideoPlayer>(nullptr);
     std::vector<SubtitleTrack> tracks;
     if (subtitlePattern != nullptr) tracks = LoadSubtitleTracks(subtitlePattern);

@@ -70,8 +70,8 @@ DataFile::DataFile(const char* format, const char* argument, uint8_t fileFlags,
         std::string diskName = name;
         std::replace(diskName.begin(), diskName.end(), '\\', '/');
         if ((flags & UserFile) == 0) {
-            std::string cwd;
-            if (GetWorkingDirectory(cwd)) path = (cwd == "/" ? "" : cwd) + "/extra/" + diskName;
+            const std::string extra = ExtraFolder();
+            if (!extra.empty()) path = extra + diskName;
         } else if ((flags & (InUserFolder | InExeFolder)) == InUserFolder) {
             if (IsResolvedFolder(g_rwPath)) path = g_rwPath + diskName;
         } else if ((flags & (InUserFolder | InExeFolder)) == InExeFolder) {

@@ -1,6 +1,9 @@
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
+#include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -55,4 +58,54 @@ UserFolderState TakeUserFolder(std::string& reason) {
     s_lock = fd;
     s_lockPath = path;
     return UserFolderState::Ready;
+}
+
+static bool IsFolder(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string ExtraFolder() {
+    std::vector<std::string> candidates;
+    std::string cwd;
+    std::string inWorkingDirectory;
+    if (GetWorkingDirectory(cwd)) {
+        inWorkingDirectory = (cwd == "/" ? "" : cwd) + "/extra/";
+        candidates.push_back(inWorkingDirectory);
+    }
+    // The executable's folder holds its placeholder until it is read.
+    if (!g_execPath.empty() && g_execPath.back() == '/') {
+        candidates.push_back(g_execPath + "extra/");
+        const std::filesystem::path installed(g_execPath + HD_INSTALLED_EXTRA + "/");
+        candidates.push_back(installed.lexically_normal().string());
+    }
+    std::string chosen;
+    for (const std::string& candidate : candidates) {
+        if (IsFolder(candidate)) {
+            chosen = candidate;
+            break;
+        }
+    }
+
+    static std::mutex s_logLock;
+    static bool s_logged = false;
+    static std::string s_loggedChoice;
+    {
+        std::lock_guard<std::mutex> lock(s_logLock);
+        if (!s_logged || chosen != s_loggedChoice) {
+            s_logged = true;
+            s_loggedChoice = chosen;
+            if (!chosen.empty()) {
+                DebugLog("Extra folder: '%s'.", chosen.c_str());
+            } else {
+                std::string looked;
+                for (const std::string& candidate : candidates)
+                    looked += (looked.empty() ? "'" : ", '") + candidate + "'";
+                DebugLog("No extra folder (looked for %s): no video, nothing overridden.",
+                         looked.c_str());
+            }
+        }
+    }
+    // Without any, look-ups miss where a folder made later would be read, as without the others.
+    return chosen.empty() ? inWorkingDirectory : chosen;
 }

@@ -272,6 +272,12 @@ UserFolderState TakeUserFolder(std::string& reason);
 // The executable's folder with a trailing '/'; -1 (folder unchanged) when it cannot be read.
 int GetModuleDirectory(std::string& folder);
 
+// The folder `extra` whose files override archive entries and hold the video, with a trailing '/':
+// the working directory's, else the one beside the executable, else the installed data folder's
+// (HD_INSTALLED_EXTRA from the executable's folder); the working directory's when none exists.
+// The choice is logged the first time and whenever it changes.
+std::string ExtraFolder();
+
 // ---------------------------------------------------------------------------------------------
 // Localized texts
 

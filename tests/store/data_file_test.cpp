@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -77,6 +78,51 @@ TEST_F(DataFileTest, ExtraFolderOverridesTheArchive) {
     EXPECT_EQ(0, memcmp(file.data, "disk!", 5));
     EXPECT_EQ(0, file.data[file.size]); // terminator not counted
     EXPECT_EQ("quovels", file.argument);
+}
+
+// The first extra folder that exists serves every look-up: the working directory's, the one
+// beside the executable, the installed data folder's; a file in a later one is not seen.
+TEST_F(DataFileTest, ExtraFolderIsTheFirstThatExists) {
+    const std::string cwd = (m_root / "cwd/extra").string() + "/";
+    const std::string beside = (m_root / "exe/extra").string() + "/";
+    const std::string installed =
+        (m_root / "exe" / HD_INSTALLED_EXTRA / "").lexically_normal().string();
+    ASSERT_EQ(0u, installed.rfind(m_root.string(), 0)) << installed;
+    struct Case {
+        std::vector<std::string> folders; // made, each with a ROM saying its name
+        std::string chosen;
+        std::string bytes; // the ROM read
+    };
+    const std::vector<Case> cases = {
+        {{installed}, installed, installed},
+        {{}, cwd, "ARCH"},
+        {{cwd, installed}, cwd, cwd},
+        {{beside, installed}, beside, beside},
+        {{cwd, beside, installed}, cwd, cwd},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& folder : {cwd, beside, installed})
+            fs::remove_all(folder);
+        for (const std::string& folder : c.folders)
+            WriteText(folder + "roms/quovels.rom", folder);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.chosen, ExtraFolder());
+        EXPECT_EQ(c.chosen, ExtraFolder());
+        const std::string log = testing::internal::GetCapturedStderr();
+        DataFile file("roms\\%s.rom", "quovels", 0);
+        ASSERT_NE(nullptr, file.data) << c.chosen;
+        EXPECT_EQ(c.bytes, std::string(reinterpret_cast<const char*>(file.data), file.size));
+        EXPECT_EQ(c.chosen + "roms/quovels.rom", file.path);
+        // Logged when the choice changes (every row changes it), once.
+        EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n')) << log;
+        EXPECT_NE(std::string::npos, log.find(c.folders.empty() ? installed : c.chosen)) << log;
+    }
+
+    // Only a folder counts: a file named extra is passed over.
+    fs::remove_all(cwd);
+    WriteText(m_root / "cwd/extra", "a file");
+    fs::create_directories(beside);
+    EXPECT_EQ(beside, ExtraFolder());
 }
 
 TEST_F(DataFileTest, DiskPathFollowsTheFlags) {
