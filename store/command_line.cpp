@@ -35,3 +35,21 @@ int ParseCommandLine(int count, const char* const* arguments) {
     }
     return 0;
 }
+
+std::string CommandLineAnswer(int count, const char* const* arguments) {
+    for (int i = 0; i < count; ++i) {
+        if (arguments[i] == nullptr) continue;
+        const std::string option = AsciiLower(arguments[i]);
+        if (option == "--version" || option == "-v") {
+            return "Harrowmoor and Duskvigil " HD_VERSION "\n";
+        }
+        if (option == "--help" || option == "-h") {
+            ParseCommandLine(count, arguments);
+            InitUserFolder();
+            const bool resolved = !g_rwPath.empty() && g_rwPath.back() == '/';
+            const std::string settings = resolved ? g_rwPath + "quovels.cfg" : "-";
+            return FormatString(GetUsageString().c_str(), settings.c_str());
+        }
+    }
+    return {};
+}

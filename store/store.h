@@ -243,6 +243,12 @@ extern int g_detectedLanguage;
 // Reads the options; always 0.
 int ParseCommandLine(int count, const char* const* arguments);
 
+// The text that answers an information option, matched whole and case-insensitively like the
+// others: "--help" or "-h" the usage (in the language of a -language option, else the system's,
+// with the settings file's path), "--version" or "-v" the program's name and version; the first
+// such option counts. Empty when there is none, and the program starts.
+std::string CommandLineAnswer(int count, const char* const* arguments);
+
 // The language in effect, 0 to 4.
 int GetLanguage();
 
@@ -298,4 +304,8 @@ extern const char* const LocalizedStrings[kStringCount][kLanguageCount];
 
 // Text of a key in a language (kCurrentLanguage for the one in effect); "" for unknown keys.
 std::string GetString(uint32_t key, uint32_t language = kCurrentLanguage);
+
+// The command line's usage, with one "%s" for the settings file's path, by language.
+extern const char* const UsageStrings[kLanguageCount];
+std::string GetUsageString(uint32_t language = kCurrentLanguage);
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -23,6 +23,10 @@ std::string GetString(uint32_t key, uint32_t language) {
     return text ? std::string(text) : std::string();
 }
 
+std::string GetUsageString(uint32_t language) {
+    return UsageStrings[ResolveLanguage(language)];
+}
+
 std::string FormatString(const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -228,3 +228,15 @@ const char* const LocalizedStrings[kStringCount][kLanguageCount] = {
 /* 218 */ {"Another copy of Harrowmoor and Duskvigil is running with the same saved games. This copy closes without saving anything.", "Une autre copie de Harrowmoor and Duskvigil est déjà lancée avec les mêmes parties sauvegardées. Cette copie se ferme sans rien enregistrer.", "Un'altra copia di Harrowmoor and Duskvigil è già in esecuzione con gli stessi salvataggi. Questa copia si chiude senza salvare nulla.", "Eine andere Kopie von Harrowmoor and Duskvigil läuft bereits mit denselben Spielständen. Diese Kopie wird beendet, ohne etwas zu speichern.", "Ya se está ejecutando otra copia de Harrowmoor and Duskvigil con las mismas partidas guardadas. Esta copia se cierra sin guardar nada."},
 };
 // clang-format on
+
+// The command line's usage (--help), one "%s" for the settings file's path; English, French,
+// Italian, German, Spanish.
+// clang-format off
+const char* const UsageStrings[kLanguageCount] = {
+          "Usage: harrowmoor [OPTION]...\nStarts the collection Harrowmoor and Duskvigil.\n\n  -windowed          start in a window\n  -fullscreen        start full screen\n  -language=NAME     texts in english, french, italian, german or spanish\n  -h, --help         show this help and quit\n  -v, --version      show the name and version and quit\n\nSettings, scores and saved games: %s\n",
+          "Utilisation : harrowmoor [OPTION]...\nLance la collection Harrowmoor and Duskvigil.\n\n  -windowed          démarrer dans une fenêtre\n  -fullscreen        démarrer en plein écran\n  -language=NOM      textes en english, french, italian, german ou spanish\n  -h, --help         afficher cette aide et quitter\n  -v, --version      afficher le nom et la version et quitter\n\nParamètres, scores et parties sauvegardées : %s\n",
+          "Uso: harrowmoor [OPZIONE]...\nAvvia la raccolta Harrowmoor and Duskvigil.\n\n  -windowed          avvia in una finestra\n  -fullscreen        avvia a schermo intero\n  -language=NOME     testi in english, french, italian, german o spanish\n  -h, --help         mostra questo aiuto ed esci\n  -v, --version      mostra il nome e la versione ed esci\n\nImpostazioni, punteggi e partite salvate: %s\n",
+          "Aufruf: harrowmoor [OPTION]...\nStartet die Sammlung Harrowmoor and Duskvigil.\n\n  -windowed          im Fenster starten\n  -fullscreen        im Vollbild starten\n  -language=NAME     Texte auf english, french, italian, german oder spanish\n  -h, --help         diese Hilfe zeigen und beenden\n  -v, --version      Namen und Version zeigen und beenden\n\nEinstellungen, Punktestände und gespeicherte Spiele: %s\n",
+          "Uso: harrowmoor [OPCIÓN]...\nInicia la colección Harrowmoor and Duskvigil.\n\n  -windowed          iniciar en una ventana\n  -fullscreen        iniciar en pantalla completa\n  -language=NOMBRE   textos en english, french, italian, german o spanish\n  -h, --help         mostrar esta ayuda y salir\n  -v, --version      mostrar el nombre y la versión y salir\n\nAjustes, puntuaciones y partidas guardadas: %s\n",
+};
+// clang-format on

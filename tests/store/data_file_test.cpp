@@ -94,10 +94,8 @@ TEST_F(DataFileTest, ExtraFolderIsTheFirstThatExists) {
         std::string bytes; // the ROM read
     };
     const std::vector<Case> cases = {
-        {{installed}, installed, installed},
-        {{}, cwd, "ARCH"},
-        {{cwd, installed}, cwd, cwd},
-        {{beside, installed}, beside, beside},
+        {{installed}, installed, installed},  {{}, cwd, "ARCH"},
+        {{cwd, installed}, cwd, cwd},         {{beside, installed}, beside, beside},
         {{cwd, beside, installed}, cwd, cwd},
     };
     for (const Case& c : cases) {

@@ -44,6 +44,55 @@ TEST(CommandLine, Options) {
     ResetOptions();
 }
 
+// The information options answer and the program ends; anything else, upper case aside, is not
+// one of them.
+TEST(CommandLine, HelpAndVersionAnswers) {
+    EnvScope scope(Env{{"XDG_DATA_HOME", "/tmp/xdg"},
+                       {"LANGUAGE", std::nullopt},
+                       {"LC_ALL", std::nullopt},
+                       {"LC_MESSAGES", std::nullopt},
+                       {"LANG", "C"}});
+    const std::string version = std::string("Harrowmoor and Duskvigil ") + HD_VERSION + "\n";
+    const std::string usage =
+        FormatString(UsageStrings[0], "/tmp/xdg/HarrowmoorAndDuskvigil/quovels.cfg");
+    const std::string german =
+        FormatString(UsageStrings[3], "/tmp/xdg/HarrowmoorAndDuskvigil/quovels.cfg");
+    struct Case {
+        std::vector<const char*> arguments;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {{}, ""},
+        {{"--help"}, usage},
+        {{"-h"}, usage},
+        {{"--HELP"}, usage},
+        {{"-H"}, usage},
+        {{"--version"}, version},
+        {{"-v"}, version},
+        {{"-V"}, version},
+        {{"--Version"}, version},
+        {{"-windowed", "--version"}, version},
+        {{"--version", "--help"}, version},
+        {{"-h", "-v"}, usage},
+        {{"--help", "-language=GERMAN"}, german},
+        {{"-help", "help", "--help=1", "-h ", "-vv", "--versions", "-version", "--usage", "-x", ""},
+         ""},
+        {{"-windowed", "-language=german", "-fullscreen"}, ""},
+    };
+    for (const Case& c : cases) {
+        ResetOptions();
+        const std::string row = c.arguments.empty() ? "(none)" : c.arguments[0];
+        EXPECT_EQ(c.answer, CommandLineAnswer(int(c.arguments.size()), c.arguments.data())) << row;
+    }
+    ResetOptions();
+    g_rwPath = "g_rwPath";
+
+    // The usage names every option and language.
+    for (const char* word : {"-windowed", "-fullscreen", "-language=", "english", "french",
+                             "italian", "german", "spanish", "--help", "--version"})
+        EXPECT_NE(std::string::npos, usage.find(word)) << word;
+}
+
 TEST(Language, SystemLanguageFallBackOrder) {
     struct Case {
         Env env;

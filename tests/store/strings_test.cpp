@@ -56,6 +56,12 @@ TEST_F(Strings, EveryTextIsPresentValidAndPlaceholdersOnlyWhereExpected) {
             EXPECT_EQ(*text == '\0', key == 0) << key << "/" << lang;
         }
     }
+    // The command line's usage, with the settings file's path.
+    for (uint32_t lang = 0; lang < kLanguageCount; ++lang) {
+        ASSERT_NE(UsageStrings[lang], nullptr) << lang;
+        EXPECT_TRUE(IsValidUtf8(UsageStrings[lang])) << lang;
+        EXPECT_EQ(CountPlaceholders(UsageStrings[lang]), 1) << lang;
+    }
 }
 
 TEST_F(Strings, TellingRows) {
