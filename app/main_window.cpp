@@ -61,6 +61,14 @@ bool CanvasPoint(int32_t x, int32_t y, Vec2& out) {
     return g_renderer != nullptr && g_renderer->ClientToCanvas(x, y, out);
 }
 
+// The program's icon, linked in beside the archive, on the window.
+void SetWindowIcon(Window& window) {
+    const PlatformBlob icon = GetBlob(kIconBlob);
+    DecodedImage image;
+    if (icon.data == nullptr || !DecodeImage(icon.data, icon.size, 4, image)) return;
+    window.SetIcon(image.pixels.data(), image.width, image.height);
+}
+
 } // namespace
 
 float GetFramePeriod() {
@@ -110,6 +118,7 @@ int CreateMainWindow(bool firstStart) {
 
     // A first start opens full screen, unless a window was asked for on the command line.
     const bool fullScreen = g_settings.fullScreen == 1 || (firstStart && !g_windowedOption);
+    SetWindowIcon(*g_mainWindow);
     g_mainWindow->Show();
     g_mainWindow->SetFullScreen(fullScreen);
 

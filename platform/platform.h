@@ -15,7 +15,10 @@ struct PlatformBlob {
     size_t size = 0;
 };
 
-// The blob with the given id (1024 or 1025); empty when it is not linked in.
+// The program's icon, a PNG, linked in beside the archive blobs.
+constexpr int kIconBlob = 1;
+
+// The blob with the given id (1024, 1025 or kIconBlob); empty when it is not linked in.
 PlatformBlob GetBlob(int id);
 
 // The user's local data folder without a trailing '/': $XDG_DATA_HOME when it is absolute,

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -134,6 +135,21 @@ Window::~Window() {
 void Window::Show() {
     SDL_ShowWindow(m_window);
     SDL_RaiseWindow(m_window);
+}
+
+bool Window::SetIcon(const uint8_t* rgba, uint32_t width, uint32_t height) {
+    if (rgba == nullptr || width == 0 || height == 0 || width > 1024 || height > 1024) return false;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, int(width), int(height), 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return false;
+    const size_t row = size_t(width) * 4;
+    for (uint32_t y = 0; y < height; ++y) {
+        memcpy(static_cast<uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch),
+               rgba + size_t(height - 1 - y) * row, row);
+    }
+    SDL_SetWindowIcon(m_window, surface);
+    SDL_FreeSurface(surface);
+    return true;
 }
 
 bool Window::SetFullScreen(bool fullScreen) {

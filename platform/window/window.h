@@ -31,6 +31,9 @@ public:
 
     // Shows the window, raises it and gives it the focus.
     void Show();
+    // The window's icon from RGBA pixels, bottom row first as pictures are decoded; false (no
+    // icon) for an empty or oversized picture.
+    bool SetIcon(const uint8_t* rgba, uint32_t width, uint32_t height);
     // Desktop full-screen mode on or off; false when the switch failed.
     bool SetFullScreen(bool fullScreen);
     bool IsFullScreen() const;
