@@ -5,7 +5,7 @@
 #   BUILD_DIR=dir ./test.sh   build in dir instead
 set -euo pipefail
 cd "$(dirname "$0")"
-bash tools/setup-debian.sh
+bash tools/setup-debian.sh test
 
 build=build
 flags=()
@@ -14,7 +14,7 @@ if [ "${SANITIZE:-0}" = 1 ]; then
     flags+=(-DHD_SANITIZE=ON)
 fi
 build=${BUILD_DIR:-$build}
-cmake -S . -B "$build" -G Ninja -DHD_BENCH=ON "${flags[@]}"
+cmake -S . -B "$build" -G Ninja -DHD_TESTS=ON -DHD_BENCH=ON "${flags[@]}"
 cmake --build "$build"
 
 status=0
