@@ -12,6 +12,9 @@ flags=()
 if [ "${SANITIZE:-0}" = 1 ]; then
     build=build-sanitize
     flags+=(-DHD_SANITIZE=ON)
+    # Mesa's shader-cache thread can still be writing when the leak check stops every thread at
+    # exit, and the checker's tracer then crashes: the sanitized programs run without that cache.
+    export MESA_SHADER_CACHE_DISABLE=true
 fi
 build=${BUILD_DIR:-$build}
 cmake -S . -B "$build" -G Ninja -DHD_TESTS=ON -DHD_BENCH=ON "${flags[@]}"
