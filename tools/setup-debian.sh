@@ -35,6 +35,7 @@ test=(
     libgtest-dev=pc:gtest libgmock-dev=pc:gmock libbenchmark-dev=pc:benchmark
     xvfb=cmd:Xvfb xauth=cmd:xauth clang-format=cmd:clang-format
     desktop-file-utils=cmd:desktop-file-validate appstream=cmd:appstreamcli x11-utils=cmd:xprop
+    xfonts-base=f:/usr/share/fonts/X11/misc/fonts.dir
 )
 fuzz=(
     clang=cmd:clang libclang-rt-dev=-
