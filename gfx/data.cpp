@@ -3,7 +3,8 @@
 
 #include <cstring>
 
-#include "gfx/gfx.h"
+#include "gfx/data.h"
+#include "gfx/font.h"
 #include "store/store.h"
 
 namespace {

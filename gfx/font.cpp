@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gfx/gfx.h"
+#include "gfx/data.h"
+#include "gfx/font.h"
+#include "gfx/texture.h"
 #include "platform/platform.h"
 
 namespace {

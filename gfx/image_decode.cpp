@@ -10,7 +10,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 namespace {
 

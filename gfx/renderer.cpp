@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gfx/gfx.h"
+#include "gfx/renderer.h"
+#include "gfx/shader.h"
+#include "gfx/texture.h"
 
 Renderer* g_renderer = nullptr;
 

@@ -2,7 +2,9 @@
 #include <array>
 #include <cstring>
 
-#include "gfx/gfx.h"
+#include "gfx/renderer.h"
+#include "gfx/shader.h"
+#include "gfx/texture.h"
 
 namespace {
 

@@ -2,7 +2,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "gfx/gfx.h"
+#include "gfx/font.h"
+#include "gfx/renderer.h"
+#include "gfx/shader.h"
+#include "gfx/text.h"
+#include "gfx/texture.h"
 
 namespace {
 

@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gfx/gfx.h"
+#include "gfx/data.h"
+#include "gfx/image.h"
+#include "gfx/renderer.h"
+#include "gfx/texture.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,0 +1,63 @@
+#pragma once
+
+// Laid-out text: a string in a font at a size, broken into lines of glyph quads and drawn into a
+// canvas rectangle.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx/geometry.h"
+
+class Font;
+class Shader;
+
+struct GlyphQuad {
+    float x, y, width, height; // font pixels from the line's bottom left, y up
+    uint16_t sourceX, sourceY, sourceWidth, sourceHeight; // texels, y from the bottom row
+    uint8_t page;
+};
+
+struct TextLine {
+    std::vector<GlyphQuad> quads;
+    uint32_t width = 0;
+};
+
+class TextObject final {
+public:
+    TextObject(const char* fontName, float size, uint8_t horizontalAlign, uint8_t verticalAlign);
+
+    void SetFont(const char* name, bool markDirty = true);
+    void SetText(const std::string& text);
+    void Layout();
+    // Width of the laid-out block in canvas units.
+    float Measure(float fallbackSize);
+    // Draws into the canvas rectangle with the current "glyph" program.
+    void Draw(Shader* program, const Rect& rect);
+
+    const Font* ActiveFont() const;
+
+    Font* font = nullptr;
+    float size = 0.0f;
+    uint8_t horizontalAlign = 0;
+    uint8_t verticalAlign = 0;
+    uint32_t maxWidth = 0xFFFFFFFFu;
+    uint8_t tinted = 0;
+    float tintColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float opacity = 1.0f;
+    float saturation = 1.0f;
+    float shadowX = 0.0f;
+    float shadowY = 0.0f;
+    float shadowOpacity = 0.0f;
+    uint8_t dirty = 1;
+    std::string text;
+    std::vector<std::string> lines;
+    std::vector<TextLine> laidOut;
+    float width = 0.0f;
+    float height = 0.0f;
+    uint32_t layouts = 0; // times Layout laid the text out anew
+
+private:
+    void LayoutLine(const Font* f, const std::string& line, float spaceAdvance, uint32_t maxPixels);
+    const Font* m_laidOutFont = nullptr;
+};
