@@ -1,6 +1,8 @@
 #include "ui/achievements_list.h"
+#include "store/store.h"
 #include "ui/gradient_widget.h"
 #include "ui/image.h"
+#include "ui/menu.h"
 #include "ui/text.h"
 
 namespace {

@@ -5,7 +5,8 @@
 
 #include <vector>
 
-#include "ui/ui.h"
+#include "ui/tween.h"
+#include "ui/widget.h"
 
 // What one row shows; the screen fills them from the game's achievement table.
 struct AchievementRow {

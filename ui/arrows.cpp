@@ -1,4 +1,5 @@
 #include "ui/arrows.h"
+#include "store/store.h"
 #include "ui/draw.h"
 
 Arrows::Arrows(uint32_t id, const std::vector<uint32_t>& keysArg)

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/ui.h"
+#include "ui/tween.h"
+#include "ui/widget.h"
 
 // Parts of a selector that a point can hit.
 constexpr uint32_t kArrowsValue = 1;

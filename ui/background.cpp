@@ -1,7 +1,9 @@
 #include <algorithm>
 
+#include "store/store.h"
 #include "ui/background.h"
 #include "ui/draw.h"
+#include "ui/menu.h"
 
 namespace {
 

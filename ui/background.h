@@ -4,7 +4,8 @@
 // in the current game's colour and a two-coloured chevron whose apex follows the current game
 // and moves aside on the inner screens.
 
-#include "ui/ui.h"
+#include "ui/tween.h"
+#include "ui/widget.h"
 
 class Background final : public Widget {
 public:

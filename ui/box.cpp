@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "store/store.h"
 #include "ui/box.h"
 #include "ui/draw.h"
 #include "ui/fill_widget.h"

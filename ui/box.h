@@ -3,7 +3,10 @@
 // Boxes: the framed panel of every screen with cut corners in the current game's colour and an
 // optional title; a list box with a scroll bar following another widget's slide; the volume bar.
 
-#include "ui/ui.h"
+#include <array>
+
+#include "ui/tween.h"
+#include "ui/widget.h"
 
 // A corner measured inwards from the sides of the box's rectangle, in canvas units.
 struct BoxCorner {

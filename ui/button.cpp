@@ -1,5 +1,7 @@
 #include "ui/button.h"
+#include "store/store.h"
 #include "ui/draw.h"
+#include "ui/tween.h"
 
 const char* const kHeroPictures[8] = {
     "rulf",      "mirra",      "rulf_mirra",      "mirra_rulf",

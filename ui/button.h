@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/ui.h"
+#include "ui/widget.h"
 
 class Button : public Widget {
 public:

@@ -1,4 +1,5 @@
 #include "ui/columns.h"
+#include "store/store.h"
 #include "ui/arrows.h"
 #include "ui/draw.h"
 #include "ui/gradient_widget.h"

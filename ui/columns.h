@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/ui.h"
+#include "ui/widget.h"
 
 class Arrows;
 

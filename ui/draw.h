@@ -3,7 +3,7 @@
 // Drawing steps the widgets share: one quad through a named program, following the draw contract
 // (use the program, set the quad and constants, bind the texture, draw, clear, reset).
 
-#include "ui/ui.h"
+#include "ui/widget.h"
 
 // Something can be drawn from the texture: it exists and neither side is zero.
 bool Drawable(const Texture* texture);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ui.h"
+#include "ui/widget.h"
 
 // A solid rectangle in one colour.
 class FillWidget final : public Widget {

@@ -4,7 +4,14 @@
 // cross-fading from one screen's hints to the next; the text colour follows the background's
 // theme slide.
 
-#include "ui/ui.h"
+#include <array>
+#include <cstdint>
+
+#include "ui/tween.h"
+#include "ui/widget.h"
+
+// The footer's hints: four text keys (Select, Back, and two more), 0 or kNoText for none.
+using FooterHintKeys = std::array<uint32_t, 4>;
 
 constexpr float kFooterTextSize = 60.0f;
 // The footer's widget id on the background screen.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ui.h"
+#include "ui/widget.h"
 
 // A horizontal two-colour gradient: color0 up to `start` (a fraction of the width), blending to
 // color1 over `length`, color1 beyond.

@@ -5,7 +5,8 @@
 
 #include <vector>
 
-#include "ui/ui.h"
+#include "ui/tween.h"
+#include "ui/widget.h"
 
 // One animation frame: byte 0 the cell in the strip, byte 1 the duration in 1/60 s, bytes 2 and
 // 3 signed x and y offsets in texture pixels.

@@ -1,6 +1,8 @@
 #include "ui/joystick_text.h"
+#include "store/store.h"
 #include "ui/arrows.h"
 #include "ui/draw.h"
+#include "ui/tween.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "ui/ui.h"
+#include "ui/widget.h"
 
 class Arrows;
 

@@ -3,7 +3,9 @@
 #include <bitset>
 
 #include "platform/platform.h"
-#include "ui/ui.h"
+#include "ui/footer.h"
+#include "ui/menu.h"
+#include "ui/tween.h"
 
 float g_framePeriod = 1.0f / 60.0f;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ui.h"
+#include "ui/widget.h"
 
 // A rectangular outline `thickness` canvas units wide, in the layout's colour.
 class RectangleWidget final : public Widget {

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "ui/ui.h"
+#include "ui/tween.h"
+#include "ui/widget.h"
 
 class Text : public Widget {
 public:

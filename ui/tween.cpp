@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/ui.h"
+#include "ui/tween.h"
 
 void Tween::Start(bool forwardArg, float durationArg) {
     if (looping) step = forward ? -1 : +1;

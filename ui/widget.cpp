@@ -1,7 +1,9 @@
 #include <algorithm>
 
 #include "ui/draw.h"
-#include "ui/ui.h"
+#include "ui/menu.h"
+#include "ui/tween.h"
+#include "ui/widget.h"
 
 const Renderer& CanvasGeometry() {
     if (g_renderer) return *g_renderer;
