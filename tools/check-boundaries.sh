@@ -3,7 +3,9 @@
 #  - SDL is included only in platform/;
 #  - OpenGL only in gfx/gl/ and platform/;
 #  - a folder's headers other than its public one (<folder>/<name of folder>.h) are included only
-#    from that folder, its sub-folders and its tests (tests/<folder>/...);
+#    from that folder, its sub-folders and its tests (tests/<folder>/...); its test header
+#    (<folder>/<name of folder>_testing.h, the entry points only tests call) also from any file
+#    under tests/, and from nothing else;
 #  - console/ headers are included only from console/, game/, tools/, tests/, bench/ and fuzz/;
 #    inside console/, apu/ includes nothing of cpu/ or ppu/, and ppu/ nothing of cpu/ or apu/;
 #  - the libraries link in one direction, each only to the layers below it (the table below),
@@ -73,8 +75,11 @@ for f in $sources; do
         base=$(basename "$inc" .h)
         [ "$base" = "$(basename "$idir")" ] && continue
         case "$dir/" in "$idir/"* | "tests/$idir/"*) continue ;; esac
-        # Test support headers are shared by every test folder.
-        case "$f" in tests/*) case "$inc" in tests/*) continue ;; esac ;; esac
+        # Test support headers and every folder's test header are shared by every test folder.
+        case "$f" in tests/*)
+            case "$inc" in tests/*) continue ;; esac
+            [ "$base" = "$(basename "$idir")_testing" ] && continue ;;
+        esac
         echo "private header $inc included from $f"; fail=1
     done < <(sed -n -E 's/^\s*#\s*include\s*"([^"]+)".*/\1/p' "$f")
     # A library includes only its own headers and those of the libraries below it.

@@ -2,8 +2,7 @@
 
 // The audio device: an engine with one stereo source voice fed by submitted buffers, each
 // handed back through the buffer-end callback once it has been played. Built on an SDL audio
-// device opened for exact 1024-frame callbacks, with a ring of at most two queued buffers; a
-// fake engine stands in for tests.
+// device opened for exact 1024-frame callbacks, with a ring of at most two queued buffers.
 
 #include <cstdint>
 #include <memory>
@@ -57,24 +56,3 @@ public:
 std::unique_ptr<AudioEngine> CreateAudioEngine(int32_t& result);
 // Why the device last failed to open (the system's words); empty before any failure.
 std::string AudioDeviceError();
-
-// ---- fake engine for tests ----
-
-struct FakeAudioControl {
-    uint32_t failTagMask = 0; // bit t: creating a voice with format tag t fails
-    int32_t failResult = kAudioErrorFail;
-    int32_t submitResult = kAudioOk; // what the next submissions return
-    bool deviceLost = false;
-    uint32_t enginesCreated = 0;
-    uint32_t enginesAlive = 0;
-    uint32_t submits = 0;
-    uint16_t lastFormatTag = 0;
-    bool started = false;
-};
-
-// Makes CreateAudioEngine hand out fake engines (true) or SDL ones (false); resets the control.
-void UseFakeAudioEngine(bool fake);
-FakeAudioControl& FakeAudio();
-// Plays the oldest queued buffer of the live fake engine: the callback runs on the calling
-// thread. Copies the played bytes to `played` when given. False when nothing is queued.
-bool FakeAudioPlayBuffer(void* played = nullptr, uint32_t capacity = 0);

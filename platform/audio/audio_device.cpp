@@ -6,10 +6,8 @@
 #include <string>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/audio_testing.h"
 #include "platform/platform.h"
-
-std::unique_ptr<AudioEngine> CreateFakeAudioEngine(int32_t& result);
-bool FakeAudioEngineSelected();
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/audio_testing.h"
 
 namespace {
 

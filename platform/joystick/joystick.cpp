@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/joystick/joystick.h"
+#include "platform/joystick/joystick_testing.h"
 #include "platform/platform.h"
 
 namespace {

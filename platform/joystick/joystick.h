@@ -67,44 +67,9 @@ void UpdateJoysticks();
 bool ReadJoystickRaw(int32_t instanceId, JoystickRawState& state);
 bool ReadXInputState(int32_t instanceId, XInputState& state);
 
-// ---- virtual controllers for tests ----
-
-// A virtual pad has SDL's standard controller layout: these buttons, axes 0-3 the sticks (y
-// growing downward), 4 and 5 the triggers, and one hat (bits 1 up, 2 right, 4 down, 8 left).
-enum VirtualPadButton : uint32_t {
-    kVirtualA = 0,
-    kVirtualB = 1,
-    kVirtualX = 2,
-    kVirtualY = 3,
-    kVirtualBack = 4,
-    kVirtualStart = 6,
-    kVirtualLeftShoulder = 9,
-    kVirtualRightShoulder = 10,
-    kVirtualDpadUp = 11,
-    kVirtualDpadDown = 12,
-    kVirtualDpadLeft = 13,
-    kVirtualDpadRight = 14,
-};
-constexpr uint32_t kVirtualPadButtons = 15;
-constexpr uint32_t kVirtualPadAxes = 6;
-
-// Plugs in a virtual pad with this USB vendor, product and name (its arrival is queued as a real
-// pad's is); its instance id, -1 when SDL cannot make one.
-int32_t AttachVirtualJoystickForTest(uint16_t vendor, uint16_t product, const char* name);
-// Unplugs it; false when it is not attached.
-bool DetachVirtualJoystickForTest(int32_t instanceId);
-// Sets its controls; read at the next UpdateJoysticks.
-bool SetVirtualJoystickButtonForTest(int32_t instanceId, uint32_t button, bool down);
-bool SetVirtualJoystickAxisForTest(int32_t instanceId, uint32_t axis, int16_t value);
-bool SetVirtualJoystickHatForTest(int32_t instanceId, uint8_t hat);
-
 // ---- keyboard services ----
 
 // The desktop's keyboard delay (0-3) and speed (0-31); 1 and 31 unless overridden.
 void GetKeyboardRepeatSettings(int& delay, int& speed);
-// Tests: fixed values; a negative delay restores the defaults.
-void SetKeyboardRepeatSettingsForTest(int delay, int speed);
 // The layout's key code (an SDL key code) for a key position (USB usage); 0 when none.
 uint32_t LayoutKeyForUsage(uint32_t usage);
-// Makes the keyboard layout readable without a window (tests run the dummy video driver).
-bool KeyboardLayoutInit();

@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include "platform/joystick/joystick.h"
+#include "platform/joystick/joystick_testing.h"
 #include "platform/platform.h"
 
 namespace {

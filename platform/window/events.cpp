@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/window/window.h"
+#include "platform/window/window_testing.h"
 
 namespace {
 

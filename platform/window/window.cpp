@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/window/window_testing.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The desktop bus library keeps a connection buffer for the life of the process.
@@ -251,11 +252,11 @@ void* Window::GetProcAddress(const char* name) {
 
 namespace {
 
-Window::MessageSink s_messageSink = nullptr;
+MessageSink s_messageSink = nullptr;
 
 } // namespace
 
-void Window::SetMessageSinkForTest(MessageSink sink) {
+void SetMessageSinkForTest(MessageSink sink) {
     s_messageSink = sink;
 }
 

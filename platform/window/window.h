@@ -57,9 +57,6 @@ public:
     static void* GetProcAddress(const char* name);
     // A warning box with the caption and text; standard error when there is no display.
     static void ShowMessage(const char* caption, const char* text);
-    // Tests: messages go to this function instead of a box (null restores the box).
-    using MessageSink = void (*)(const char* caption, const char* text);
-    static void SetMessageSinkForTest(MessageSink sink);
 
     SDL_Window* Handle() const { return m_window; }
 
@@ -148,12 +145,3 @@ bool WaitWindowEvent(Window& window, WindowEvent& event, int timeoutMs);
 void SetCursorVisible(bool visible);
 // The cursor in drawable pixels from the top left; true when it is inside the client area.
 bool GetCursorClientPosition(const Window& window, int32_t& x, int32_t& y);
-
-// Synthetic input for tests, queued as the desktop would send it (alt: with the left Alt held).
-void PushKeyEventForTest(uint32_t usage, bool down, bool repeat = false, bool alt = false);
-void PushMouseEventForTest(Window& window, WindowEventType type, int32_t x, int32_t y);
-void PushResizeForTest(Window& window, uint32_t width, uint32_t height);
-void PushCloseForTest();
-// Moves the pointer into the window at drawable pixel (x, y); whether the cursor is shown.
-void WarpCursorForTest(Window& window, int32_t x, int32_t y);
-bool CursorShownForTest();

@@ -13,6 +13,7 @@
 #include "gfx/gl/gl.h"
 #include "input/input.h"
 #include "platform/window/window.h"
+#include "platform/window/window_testing.h"
 #include "screens/screens.h"
 #include "ui/ui.h"
 

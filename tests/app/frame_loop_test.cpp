@@ -11,6 +11,7 @@
 #include "gfx/gfx.h"
 #include "input/input.h"
 #include "platform/audio/audio.h"
+#include "platform/audio/audio_testing.h"
 #include "platform/window/window.h"
 #include "ui/ui.h"
 

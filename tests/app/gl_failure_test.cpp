@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "platform/window/window.h"
+#include "platform/window/window_testing.h"
 
 namespace {
 
@@ -23,13 +24,13 @@ void RecordMessage(const char* caption, const char* text) {
 TEST(MainWindow, NoOpenGl33ContextShowsTheMessageAndFails) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
-    Window::SetMessageSinkForTest(RecordMessage);
+    SetMessageSinkForTest(RecordMessage);
     SetLanguage(3);
     EXPECT_EQ(CreateMainWindow(false), -1);
     EXPECT_EQ(g_messages, 1);
     EXPECT_EQ(g_caption, "Ostrevane");
     EXPECT_EQ(g_text, GetString(1, 3)); // in the language of the settings
-    Window::SetMessageSinkForTest(nullptr);
+    SetMessageSinkForTest(nullptr);
     SetLanguage(-1);
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "platform/window/window.h"
+#include "platform/window/window_testing.h"
 #include "tests/support/support.h"
 #include "tools/tools.h"
 
@@ -24,7 +25,7 @@ void RecordMessage(const char* caption, const char* text) {
 TEST(AppInit, AnArchiveThatCannotBeUsedIsReportedAndStopsTheStart) {
     ScratchFolder folder; // the user folder and working directory of this start
     EnvScope env(Env{{"XDG_DATA_HOME", folder.Path()}, {"LANGUAGE", "en"}});
-    Window::SetMessageSinkForTest(RecordMessage);
+    SetMessageSinkForTest(RecordMessage);
     EXPECT_EQ(AppInit(), -1);
     EXPECT_FALSE(g_frontendStarted);
     EXPECT_EQ(g_mainWindow, nullptr);
@@ -32,7 +33,7 @@ TEST(AppInit, AnArchiveThatCannotBeUsedIsReportedAndStopsTheStart) {
     EXPECT_EQ(g_caption, "Ostrevane");
     EXPECT_EQ(g_text, "The game data cannot be used: blob 1024 is not a valid archive: it is empty")
         << "in the language of the system, English here";
-    Window::SetMessageSinkForTest(nullptr);
+    SetMessageSinkForTest(nullptr);
 }
 
 TEST(ArchiveProblem, NamesTheBlobOrTheMissingEntry) {

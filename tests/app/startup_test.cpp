@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
-#include "platform/window/window.h"
+#include "platform/window/window_testing.h"
 #include "tests/support/support.h"
 
 namespace fs = std::filesystem;
@@ -97,7 +97,7 @@ TEST(AppShutdown, AFailedExitSaveIsShownAndTheExitStatusIsNotZero) {
          "enregistrés.\n\n" +
              file + " n'a pas pu être lu au démarrage du programme et a été laissé tel quel."},
     };
-    Window::SetMessageSinkForTest(RecordMessage);
+    SetMessageSinkForTest(RecordMessage);
     g_headlessStartUp = true;
     for (const Case& c : cases) {
         fs::remove_all(root);
@@ -114,7 +114,7 @@ TEST(AppShutdown, AFailedExitSaveIsShownAndTheExitStatusIsNotZero) {
             << c.name;
         EXPECT_TRUE(fs::is_directory(file) == c.folderInPlaceOfTheFile) << c.name;
     }
-    Window::SetMessageSinkForTest(nullptr);
+    SetMessageSinkForTest(nullptr);
     EndHeadlessStartUps(root);
 }
 
@@ -138,7 +138,7 @@ TEST(AppInit, ASecondCopyOnTheSameUserFolderEndsWithoutWriting) {
     ASSERT_EQ(flock(first, LOCK_EX | LOCK_NB), 0);
 
     EnvScope scope(Env{{"XDG_DATA_HOME", root.string()}, {"LANGUAGE", "de"}});
-    Window::SetMessageSinkForTest(RecordMessage);
+    SetMessageSinkForTest(RecordMessage);
     s_shown.clear();
     g_headlessStartUp = true;
     g_frontendStarted = false;
@@ -155,7 +155,7 @@ TEST(AppInit, ASecondCopyOnTheSameUserFolderEndsWithoutWriting) {
         ++entries;
     EXPECT_EQ(entries, 2u) << "the file and the lock file only";
     close(first);
-    Window::SetMessageSinkForTest(nullptr);
+    SetMessageSinkForTest(nullptr);
     EndHeadlessStartUps(root);
 }
 

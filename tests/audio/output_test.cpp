@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "audio/audio.h"
+#include "platform/audio/audio_testing.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "input/input.h"
 #include "platform/joystick/joystick.h"
+#include "platform/joystick/joystick_testing.h"
 #include "store/store.h"
 
 TEST(KeyRepeat, DelayAndPeriodFromTheDesktopSettings) {

@@ -14,6 +14,7 @@
 #include "audio/audio.h"
 #include "input/input.h"
 #include "platform/joystick/joystick.h"
+#include "platform/joystick/joystick_testing.h"
 #include "screens/game_select_menu.h"
 #include "screens/splash_menu.h"
 #include "tests/app/driver/driver.h"

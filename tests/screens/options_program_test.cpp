@@ -13,6 +13,7 @@
 #include "audio/audio.h"
 #include "input/input.h"
 #include "platform/joystick/joystick.h"
+#include "platform/joystick/joystick_testing.h"
 #include "platform/window/window.h"
 #include "screens/background_menu.h"
 #include "screens/joystick_menu.h"

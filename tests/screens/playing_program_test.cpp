@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "input/input.h"
 #include "platform/joystick/joystick.h"
+#include "platform/joystick/joystick_testing.h"
 #include "store/store.h"
 #include "tests/app/driver/driver.h"
 #include "tests/support/support.h"

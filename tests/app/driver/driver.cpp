@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "gfx/gl/gl.h"
 #include "platform/window/window.h"
+#include "platform/window/window_testing.h"
 #include "ui/ui.h"
 
 namespace {

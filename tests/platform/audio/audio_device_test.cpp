@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/audio_testing.h"
 
 namespace {
 

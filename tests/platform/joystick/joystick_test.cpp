@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/joystick/joystick.h"
+#include "platform/joystick/joystick_testing.h"
 
 // Headless there are no controllers; reading one that is not there fails cleanly.
 TEST(Joysticks, NoControllersHeadless) {
