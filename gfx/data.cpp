@@ -5,6 +5,7 @@
 
 #include "gfx/data.h"
 #include "gfx/font.h"
+#include "gfx/gfx_testing.h"
 #include "store/store.h"
 
 namespace {

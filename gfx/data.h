@@ -7,8 +7,6 @@
 #include <vector>
 
 // Reads a whole data file by its archive name (backslash separators). Returns false when missing.
-using DataReader = bool (*)(const std::string& name, std::vector<uint8_t>& bytes);
-void SetDataReader(DataReader reader); // null restores the default (the data archive)
 bool ReadDataFile(const std::string& name, std::vector<uint8_t>& bytes);
 // A file name from a pattern with one %s (null counts as ""); %% is a percent sign and any
 // other conversion stays as it is written.

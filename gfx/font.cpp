@@ -3,6 +3,7 @@
 
 #include "gfx/data.h"
 #include "gfx/font.h"
+#include "gfx/gfx_testing.h"
 #include "gfx/texture.h"
 #include "platform/platform.h"
 

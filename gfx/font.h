@@ -66,9 +66,6 @@ struct FontEntry {
 
 const std::vector<FontEntry>& FontRegistry();
 Font* FindFont(const char* name);
-// Takes ownership; keeps the registry sorted by name.
-void RegisterFont(std::unique_ptr<Font> font);
-void ClearFontRegistry();
 // Start-up: "quovels", "tovik", "static" and "arial" from "fonts\\%s".
 void LoadFonts(PageLoader loader = CreateFontTexture);
 

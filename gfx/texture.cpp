@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gfx/data.h"
+#include "gfx/gfx_testing.h"
 #include "gfx/image.h"
 #include "gfx/renderer.h"
 #include "gfx/texture.h"

@@ -88,9 +88,6 @@ int LoadTextures(std::span<const ImageDef> defs);
 // The registered texture of exactly that name, or null.
 Texture* FindTexture(const char* name);
 const std::vector<TextureEntry>& TextureRegistry();
-// Adds an existing texture (owned by the registry from then on) and sorts; for start-up and tests.
-Texture* RegisterTexture(const char* name, std::unique_ptr<Texture> texture);
-void ClearTextureRegistry();
 
 // Byte-wise name order, shorter first on a common prefix.
 bool NameLess(const std::string& a, const char* b);

@@ -11,6 +11,7 @@
 #include "console/ppu/ppu.h"
 #include "game/game.h"
 #include "gfx/gfx.h"
+#include "gfx/gfx_testing.h"
 #include "store/store.h"
 #include "tests/game/game_fixture.h"
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "gfx/gfx.h"
+#include "gfx/gfx_testing.h"
 #include "store/store.h"
 #include "tests/gfx/font_fixture.h"
 #include "tests/gfx/memory_files.h"

@@ -1,3 +1,4 @@
+#include "gfx/gfx_testing.h"
 #pragma once
 
 // Data files served from memory to the graphics loaders, and images encoded in memory.

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "gfx/gfx.h"
+#include "gfx/gfx_testing.h"
 #include "tests/gfx/memory_files.h"
 
 namespace {

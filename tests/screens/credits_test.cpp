@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "gfx/gfx_testing.h"
 #include "screens/credits_lists.h"
 #include "screens/credits_menu.h"
 #include "tests/ui/harness/harness.h"

@@ -1,3 +1,4 @@
+#include "gfx/gfx_testing.h"
 #include "screens/splash_menu.h"
 #include "tests/screens/screens_fixture.h"
 

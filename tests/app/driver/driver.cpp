@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "gfx/gfx_testing.h"
 #include "gfx/gl/gl.h"
 #include "platform/window/window.h"
 #include "platform/window/window_testing.h"

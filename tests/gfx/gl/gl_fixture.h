@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "gfx/gfx.h"
+#include "gfx/gfx_testing.h"
 #include "gfx/gl/gl.h"
 #include "platform/window/window.h"
 

@@ -8,6 +8,7 @@
 #include <stb/stb_easy_font.h>
 #pragma GCC diagnostic pop
 
+#include "gfx/gfx_testing.h"
 #include "tests/gfx/font_fixture.h"
 #include "tests/gfx/gl/gl_fixture.h"
 #include "tests/gfx/memory_files.h"

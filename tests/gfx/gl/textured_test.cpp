@@ -1,5 +1,6 @@
 #include <map>
 
+#include "gfx/gfx_testing.h"
 #include "tests/gfx/gl/gl_fixture.h"
 #include "tests/gfx/memory_files.h"
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <limits>
 
+#include "gfx/gfx_testing.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "tests/ui/harness/harness.h"
