@@ -6,6 +6,7 @@
 #include "ui/footer.h"
 #include "ui/menu.h"
 #include "ui/tween.h"
+#include "ui/ui_testing.h"
 
 float g_framePeriod = 1.0f / 60.0f;
 

@@ -138,6 +138,3 @@ bool MenuTransitionRunning();
 Rect CentredInSafeArea(float width, float height);
 float OffCanvasRise();  // outer height - (canvas y - outer y)
 float OffCanvasShift(); // outer width - (canvas x - outer x)
-
-// Test support: empties the table.
-void ResetMenusForTest();

@@ -16,6 +16,7 @@
 #include "platform/window/window_testing.h"
 #include "screens/screens.h"
 #include "ui/ui.h"
+#include "ui/ui_testing.h"
 
 namespace fs = std::filesystem;
 

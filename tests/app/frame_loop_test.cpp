@@ -14,6 +14,7 @@
 #include "platform/audio/audio_testing.h"
 #include "platform/window/window.h"
 #include "ui/ui.h"
+#include "ui/ui_testing.h"
 
 namespace {
 

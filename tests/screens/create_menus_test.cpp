@@ -3,6 +3,7 @@
 #include "game/game.h"
 #include "screens/screens.h"
 #include "ui/ui.h"
+#include "ui/ui_testing.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/ui.h"
+#include "ui/ui_testing.h"
 
 namespace {
 

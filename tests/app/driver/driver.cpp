@@ -14,6 +14,7 @@
 #include "platform/window/window.h"
 #include "platform/window/window_testing.h"
 #include "ui/ui.h"
+#include "ui/ui_testing.h"
 
 namespace {
 

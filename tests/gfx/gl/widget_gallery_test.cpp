@@ -6,6 +6,7 @@
 #include "tests/gfx/gl/gl_fixture.h"
 #include "tests/gfx/memory_files.h"
 #include "tests/ui/harness/harness.h"
+#include "ui/ui_testing.h"
 
 namespace {
 

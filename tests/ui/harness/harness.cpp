@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "tests/ui/harness/harness.h"
+#include "ui/ui_testing.h"
 
 // ---- recording renderer ----
 
