@@ -28,8 +28,6 @@ struct WindowEvent;
 class Window;
 
 extern bool g_firstFramePresented;
-// Start-up without the window, the renderer and the screens (tests of the settings path).
-extern bool g_headlessStartUp;
 extern std::unique_ptr<Window> g_mainWindow;
 
 // Creates the window and the renderer; -1 (after the message box for a renderer failure) when

@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/app_testing.h"
 #include "audio/audio.h"
 #include "gfx/gfx.h"
 #include "platform/platform.h"

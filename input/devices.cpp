@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "input/input.h"
+#include "input/input_testing.h"
 
 std::vector<InputDevice> g_inputDevices;
 uint64_t g_playerDevice[2] = {kNoDevice, kNoDevice};

@@ -103,8 +103,6 @@ public:
 void SetInputListener(InputListener* listener);
 // Key sets 100 and 101.
 void RegisterKeyboards();
-// Tests: no devices, no players, the id counter at 0.
-void ResetInputDevices();
 
 // ---- controllers and the mapping table ----
 

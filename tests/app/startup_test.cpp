@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "app/app_testing.h"
 #include "platform/window/window_testing.h"
 #include "tests/support/support.h"
 

@@ -5,6 +5,7 @@
 
 #include "console/cpu/cpu.h"
 #include "input/input.h"
+#include "input/input_testing.h"
 #include "platform/joystick/joystick.h"
 #include "platform/joystick/joystick_testing.h"
 #include "tests/input/input_fixture.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "input/input.h"
+#include "input/input_testing.h"
 #include "platform/joystick/joystick.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "console/cpu/cpu.h"
 #include "game/game.h"
+#include "input/input_testing.h"
 #include "screens/screens.h"
 #include "tests/screens/screens_fixture.h"
 

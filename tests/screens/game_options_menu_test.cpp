@@ -1,5 +1,6 @@
 // The start options screen: heroes, player 2 joining, Play and Password.
 
+#include "input/input_testing.h"
 #include "screens/game_options_menu.h"
 #include "tests/screens/flow_fixture.h"
 
