@@ -8,29 +8,18 @@
 
 #include "app/app.h"
 #include "platform/window/window.h"
-#include "platform/window/window_testing.h"
+#include "tests/app/shown_messages.h"
 
 namespace {
-
-std::string g_caption, g_text;
-int g_messages = 0;
-
-void RecordMessage(const char* caption, const char* text) {
-    g_caption = caption;
-    g_text = text;
-    ++g_messages;
-}
 
 TEST(MainWindow, NoOpenGl33ContextShowsTheMessageAndFails) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
-    SetMessageSinkForTest(RecordMessage);
+    ShownMessages shown;
     SetLanguage(3);
     EXPECT_EQ(CreateMainWindow(false), -1);
-    EXPECT_EQ(g_messages, 1);
-    EXPECT_EQ(g_caption, "Ostrevane");
-    EXPECT_EQ(g_text, GetString(1, 3)); // in the language of the settings
-    SetMessageSinkForTest(nullptr);
+    // In the language of the settings.
+    EXPECT_EQ(shown.List(), std::vector<std::string>{"Ostrevane|" + GetString(1, 3)});
     SetLanguage(-1);
 }
 

@@ -7,33 +7,22 @@
 
 #include "app/app.h"
 #include "platform/window/window.h"
-#include "platform/window/window_testing.h"
+#include "tests/app/shown_messages.h"
 #include "tests/support/support.h"
 #include "tools/tools.h"
 
 namespace {
 
-std::string g_caption, g_text;
-int g_messages = 0;
-
-void RecordMessage(const char* caption, const char* text) {
-    g_caption = caption;
-    g_text = text;
-    ++g_messages;
-}
-
 TEST(AppInit, AnArchiveThatCannotBeUsedIsReportedAndStopsTheStart) {
     ScratchFolder folder; // the user folder and working directory of this start
     EnvScope env(Env{{"XDG_DATA_HOME", folder.Path()}, {"LANGUAGE", "en"}});
-    SetMessageSinkForTest(RecordMessage);
+    ShownMessages shown;
     EXPECT_EQ(AppInit(), -1);
     EXPECT_FALSE(g_frontendStarted);
     EXPECT_EQ(g_mainWindow, nullptr);
-    ASSERT_EQ(g_messages, 1);
-    EXPECT_EQ(g_caption, "Ostrevane");
-    EXPECT_EQ(g_text, "The game data cannot be used: blob 1024 is not a valid archive: it is empty")
-        << "in the language of the system, English here";
-    SetMessageSinkForTest(nullptr);
+    // In the language of the system, English here.
+    EXPECT_EQ(shown.List(), std::vector<std::string>{"Ostrevane|The game data cannot be used: blob "
+                                                     "1024 is not a valid archive: it is empty"});
 }
 
 TEST(ArchiveProblem, NamesTheBlobOrTheMissingEntry) {

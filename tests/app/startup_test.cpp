@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "app/app_testing.h"
-#include "platform/window/window_testing.h"
+#include "tests/app/shown_messages.h"
 #include "tests/support/support.h"
 
 namespace fs = std::filesystem;
@@ -70,12 +70,6 @@ TEST(AppInit, FullScreenFromOptionsAndSettings) {
     EndHeadlessStartUps(root);
 }
 
-std::vector<std::string> s_shown;
-
-void RecordMessage(const char* caption, const char* text) {
-    s_shown.push_back(std::string(caption) + "|" + text);
-}
-
 // An exit save that fails is shown in a message box with its reason, in the language in effect,
 // and the program's exit status says so.
 TEST(AppShutdown, AFailedExitSaveIsShownAndTheExitStatusIsNotZero) {
@@ -98,7 +92,7 @@ TEST(AppShutdown, AFailedExitSaveIsShownAndTheExitStatusIsNotZero) {
          "enregistrés.\n\n" +
              file + " n'a pas pu être lu au démarrage du programme et a été laissé tel quel."},
     };
-    SetMessageSinkForTest(RecordMessage);
+    ShownMessages shown;
     g_headlessStartUp = true;
     for (const Case& c : cases) {
         fs::remove_all(root);
@@ -107,15 +101,14 @@ TEST(AppShutdown, AFailedExitSaveIsShownAndTheExitStatusIsNotZero) {
         EnvScope scope(Env{{"XDG_DATA_HOME", root.string()}});
         ResetOptions();
         g_commandLineLanguage = c.language;
-        s_shown.clear();
+        shown.List().clear();
         ASSERT_EQ(0, AppInit()) << c.name;
         EXPECT_EQ(c.status, AppShutdown()) << c.name;
         EXPECT_EQ(c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shown},
-                  s_shown)
+                  shown.List())
             << c.name;
         EXPECT_TRUE(fs::is_directory(file) == c.folderInPlaceOfTheFile) << c.name;
     }
-    SetMessageSinkForTest(nullptr);
     EndHeadlessStartUps(root);
 }
 
@@ -139,15 +132,15 @@ TEST(AppInit, ASecondCopyOnTheSameUserFolderEndsWithoutWriting) {
     ASSERT_EQ(flock(first, LOCK_EX | LOCK_NB), 0);
 
     EnvScope scope(Env{{"XDG_DATA_HOME", root.string()}, {"LANGUAGE", "de"}});
-    SetMessageSinkForTest(RecordMessage);
-    s_shown.clear();
+    ShownMessages shown;
     g_headlessStartUp = true;
     g_frontendStarted = false;
     testing::internal::CaptureStderr();
     EXPECT_EQ(AppInit(), -1);
     const std::string log = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(s_shown.size(), 1u);
-    EXPECT_EQ(s_shown[0], "Ostrevane|" + GetString(kTextAlreadyRunning, 3)) << "German";
+    EXPECT_EQ(shown.List(),
+              std::vector<std::string>{"Ostrevane|" + GetString(kTextAlreadyRunning, 3)})
+        << "German";
     EXPECT_NE(log.find(GetString(kTextAlreadyRunning, 3)), std::string::npos) << log;
     EXPECT_FALSE(g_frontendStarted);
     EXPECT_EQ(ReadFileBytes((folder / "quovels.cfg").string()), file);
@@ -156,7 +149,6 @@ TEST(AppInit, ASecondCopyOnTheSameUserFolderEndsWithoutWriting) {
         ++entries;
     EXPECT_EQ(entries, 2u) << "the file and the lock file only";
     close(first);
-    SetMessageSinkForTest(nullptr);
     EndHeadlessStartUps(root);
 }
 
