@@ -113,6 +113,10 @@ public:
     // stream, or the thread waits for room for pictures, as it does where damage took the sound
     // away) the clock moves on by the block's length.
     void PullAudio(int16_t* out);
+    // Main thread, while no audio output pulls the sound: plays `seconds` of it as pulls would,
+    // without handing it out, so the clock runs on the caller's clock. Fractions of a sample
+    // frame carry over to the next call.
+    void PlaySilently(double seconds);
     // Audio thread: frees the head sound packet; the new head or null.
     VideoAudioPacket* PopAudioPacket();
 
@@ -128,10 +132,16 @@ public:
     bool Ended() const { return m_ended.load(); }
     // The decode thread reached the end of the file.
     bool Finished() const { return m_finished.load(); }
+    // The player was made with a file (for OpenVideo: the file opened).
+    bool HasFile() const { return m_hasFile; }
     const std::vector<SubtitleTrack>& Tracks() const { return m_tracks; }
 
 private:
     void DecodeThread(FILE* file);
+    // Under the pull lock: up to `frames` frames of the queued sound, stereo into `out` (none
+    // when null), moving the clock as PullAudio says for a block of that many frames. The
+    // frames taken.
+    uint32_t TakeSound(int16_t* out, uint32_t frames);
     void AppendSound(std::unique_ptr<VideoAudioPacket> packet);
     void AppendPicture(std::unique_ptr<VideoFrame> frame);
     // Sleeps in steps of 100 ms while the picture queue (or the sound queue) is full, until a
@@ -142,7 +152,12 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_finished{false};
+    const bool m_hasFile;
     std::mutex m_lock; // guards both queues and the counts
+    // Taken before m_lock by whoever plays the sound (PullAudio, PlaySilently): one at a time
+    // reads the head packet's samples and moves its count and the clock.
+    std::mutex m_pullLock;
+    double m_silentRest = 0.0; // sample frames PlaySilently owes, below one
     std::condition_variable m_wake;
     std::deque<std::unique_ptr<VideoAudioPacket>> m_sound;
     uint32_t m_soundFrames = 0;
@@ -181,6 +196,10 @@ public:
     void Replace(std::unique_ptr<VideoPlayer> player);
     VideoPlayer* Player() const { return m_player.get(); }
     void SetPlaying(bool playing) { m_playing.store(playing); }
+    // Main thread, once a frame: while the stream plays and no audio output runs (nothing
+    // pulls), the player's sound plays silently for the frame's time, so the clock runs on the
+    // frame clock; once an output runs the pulls take over from where the clock is.
+    void Update(float dt);
 
 private:
     std::unique_ptr<VideoPlayer> m_player;

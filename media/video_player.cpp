@@ -248,7 +248,7 @@ int16_t ToSample(float value) {
 } // namespace
 
 VideoPlayer::VideoPlayer(FILE* file, std::vector<SubtitleTrack> tracks)
-    : m_tracks(std::move(tracks)) {
+    : m_hasFile(file != nullptr), m_tracks(std::move(tracks)) {
     Start(file);
 }
 
@@ -433,7 +433,7 @@ VideoAudioPacket* VideoPlayer::PopAudioPacket() {
     return m_sound.empty() ? nullptr : m_sound.front().get();
 }
 
-void VideoPlayer::PullAudio(int16_t* out) {
+uint32_t VideoPlayer::TakeSound(int16_t* out, uint32_t frames) {
     VideoAudioPacket* packet = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -441,20 +441,22 @@ void VideoPlayer::PullAudio(int16_t* out) {
     }
     uint32_t n = 0;
     double t = -1.0;
-    const double block = double(kVideoPullFrames) / kVideoSoundRate;
+    const double length = double(frames) / kVideoSoundRate;
     bool later = false; // the queued sound starts later: silence until the clock is there
-    // Only this thread touches a queued packet's samples and counts.
-    while (packet != nullptr && n < kVideoPullFrames) {
+    // Only the holder of the pull lock touches a queued packet's samples and counts.
+    while (packet != nullptr && n < frames) {
         const double at = t >= 0.0 ? t : m_clock.load();
-        if (packet->consumed == 0 && double(packet->start) / 1000.0 > at + block) {
+        if (packet->consumed == 0 && double(packet->start) / 1000.0 > at + length) {
             later = true;
             break;
         }
-        const uint32_t take = std::min(packet->frames - packet->consumed, kVideoPullFrames - n);
+        const uint32_t take = std::min(packet->frames - packet->consumed, frames - n);
         const uint32_t first = packet->consumed;
         packet->consumed += take;
         t = double(packet->start) / 1000.0 + double(packet->consumed) / kVideoSoundRate;
-        if (packet->channels == 2) {
+        if (out == nullptr) {
+            n += take;
+        } else if (packet->channels == 2) {
             const float* in = packet->samples.get() + size_t(first) * 2;
             for (uint32_t i = 0; i < take; ++i, ++n) {
                 out[n * 2] = ToSample(in[i * 2]);
@@ -467,20 +469,35 @@ void VideoPlayer::PullAudio(int16_t* out) {
         }
         if (packet->consumed == packet->frames) packet = PopAudioPacket();
     }
-    const int16_t left = n > 0 ? out[(n - 1) * 2] : 0;
-    const int16_t right = n > 0 ? out[(n - 1) * 2 + 1] : 0;
-    for (; n < kVideoPullFrames; ++n) {
-        out[n * 2] = left;
-        out[n * 2 + 1] = right;
-    }
     if (t >= 0.0) {
         m_clock.store(t);
     } else if (later || m_ended.load() || !m_soundStream.load() || m_waitingForPictures.load()) {
         // No sound is to come for now: the clock runs on at the sound's pace, so the pictures
         // after the end of the sound (or of a file without sound, or where the sound is lost)
         // play out.
-        m_clock.store(m_clock.load() + block);
+        m_clock.store(m_clock.load() + length);
     }
+    return n;
+}
+
+void VideoPlayer::PullAudio(int16_t* out) {
+    std::lock_guard<std::mutex> pull(m_pullLock);
+    uint32_t n = TakeSound(out, kVideoPullFrames);
+    const int16_t left = n > 0 ? out[(n - 1) * 2] : 0;
+    const int16_t right = n > 0 ? out[(n - 1) * 2 + 1] : 0;
+    for (; n < kVideoPullFrames; ++n) {
+        out[n * 2] = left;
+        out[n * 2 + 1] = right;
+    }
+}
+
+void VideoPlayer::PlaySilently(double seconds) {
+    if (!(seconds > 0.0)) return;
+    std::lock_guard<std::mutex> pull(m_pullLock);
+    const double frames = std::min(seconds * kVideoSoundRate + m_silentRest, 4294967295.0);
+    const uint32_t whole = uint32_t(frames);
+    m_silentRest = frames - double(whole);
+    if (whole > 0) TakeSound(nullptr, whole);
 }
 
 const VideoFrame* VideoPlayer::CurrentPicture() {

@@ -16,3 +16,7 @@ void VideoSound::Replace(std::unique_ptr<VideoPlayer> player) {
     m_player = std::move(player);
     if (m_player) AudioSetVideoStream(this);
 }
+
+void VideoSound::Update(float dt) {
+    if (m_player && m_playing.load() && !g_audioAvailable) m_player->PlaySilently(dt);
+}
