@@ -81,7 +81,7 @@ Images* MuseumMenu::Strip(uint32_t section) {
 
 bool MuseumMenu::AllowsFullScreen(uint32_t section) const {
     const uint32_t k = SectionWidget(section) - kVideoWidget;
-    return k < 7 && MuseumFullScreenSections[k];
+    return k < 7 && MuseumFullScreenSections[k] && (k != 0 || m_video->HasVideo());
 }
 
 float MuseumMenu::FullScreenFactor() const {
@@ -91,7 +91,11 @@ float MuseumMenu::FullScreenFactor() const {
 
 void MuseumMenu::SetFooterHints(bool instant) {
     const uint32_t k = SectionWidget(Section()) - kVideoWidget;
-    SetFooterHintKeys(MuseumSectionHints[std::min(k, 6u)], instant);
+    // Without its file the video section has nothing to play or blow up: Back only.
+    constexpr FooterHintKeys kNoVideoHints = {kNoText, 8, kNoText, kNoText};
+    SetFooterHintKeys(k == 0 && !m_video->HasVideo() ? kNoVideoHints
+                                                     : MuseumSectionHints[std::min(k, 6u)],
+                      instant);
 }
 
 void MuseumMenu::OnEnter() {
@@ -174,7 +178,7 @@ void MuseumMenu::Update(float dt) {
 
 bool MuseumMenu::OnAction(MenuAction action, uint32_t, bool pressed, bool handled) {
     if (handled || !pressed) return handled;
-    const bool video = CurrentGame() == 0 && Section() == 0;
+    const bool video = CurrentGame() == 0 && Section() == 0 && m_video->HasVideo();
     switch (action) {
     case kActionUp:
     case kActionDown: {
@@ -205,7 +209,11 @@ bool MuseumMenu::OnAction(MenuAction action, uint32_t, bool pressed, bool handle
         return true;
     case kActionTertiary:
     case kLetterY:
-        if (video) m_video->Rewind();
+        if (video) {
+            m_video->Rewind();
+            // The file may have gone since it was opened.
+            if (!m_video->HasVideo()) SetFooterHints(false);
+        }
         return true;
     case kActionBack: Leave(); return true;
     default: return handled;

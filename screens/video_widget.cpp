@@ -5,7 +5,7 @@
 
 Video::Video()
     : Image(kVideoWidget, static_cast<Texture*>(nullptr)), m_subtitle(kNoWidget, kNoText),
-      m_fileName(FormatString("%s.ogv", "interview")),
+      m_note(kNoWidget, kTextVideoNotFound), m_fileName(FormatString("%s.ogv", "interview")),
       m_subtitlePattern(FormatString("%s.%s.srt", "interview", "%s")) {
     TextObject* text = m_subtitle.GetTextObject();
     text->SetFont("arial");
@@ -13,6 +13,7 @@ Video::Video()
     text->horizontalAlign = 1;
     text->verticalAlign = 2;
     m_subtitle.bandColor = Color{0.0f, 0.0f, 0.0f, 0.75f};
+    m_note.GetTextObject()->size = 56.0f;
     m_sound.Replace(OpenVideo(m_fileName, m_subtitlePattern.c_str()));
 }
 
@@ -26,9 +27,19 @@ Rect Video::Fit(const Rect& r, float aspect) {
     return Rect{r.x, r.y + (r.height - h) / 2.0f, r.width, h};
 }
 
+void Video::Update(float dt) {
+    Image::Update(dt);
+    m_note.Update(dt);
+    m_sound.Update(dt);
+}
+
 void Video::Draw(const WidgetLayout& layout, bool) {
     VideoPlayer* player = Player();
     if (player == nullptr) return;
+    if (!player->HasFile()) {
+        m_note.Draw(layout, false);
+        return;
+    }
     const VideoFrame* head = player->CurrentPicture();
     if (head != nullptr && head->width != 0 && head->height != 0) {
         // One byte a pixel: luma in the first two thirds of the rows, chroma in the last third.

@@ -1,7 +1,8 @@
 #pragma once
 
 // The interview video as a widget of the museum: the queued picture of the playback time,
-// fitted into the layout rectangle, with the subtitle of that picture's time over it.
+// fitted into the layout rectangle, with the subtitle of that picture's time over it; a note
+// when the video file was not found.
 
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@ public:
     // Opens the video (its decode thread starts) and its subtitles; paused on the first picture.
     Video();
 
+    // While playing with no audio output, the clock runs on the frame clock.
+    void Update(float dt) override;
     void Draw(const WidgetLayout& layout, bool primary) override;
     // Opens the video again from its start: a new player, paused.
     void Rewind();
@@ -25,7 +28,10 @@ public:
     void SetPlaying(bool playing) { m_sound.SetPlaying(playing); }
     bool Playing() { return m_sound.IsPlaying(); }
     VideoPlayer* Player() const { return m_sound.Player(); }
+    // Whether the video's file opened; without it the widget shows the note instead.
+    bool HasVideo() const { return Player() != nullptr && Player()->HasFile(); }
     Paragraph& Subtitle() { return m_subtitle; }
+    Text& Note() { return m_note; }
 
     // The picture rectangle of a video of this aspect (width / height) fitted into r, centred.
     static Rect Fit(const Rect& r, float aspect);
@@ -37,6 +43,7 @@ public:
 private:
     VideoSound m_sound; // owns the player
     Paragraph m_subtitle;
+    Text m_note; // the video file was not found: one line across the middle
     std::string m_fileName;
     std::string m_subtitlePattern;
     double m_lastPts = -1.0; // of the picture last uploaded

@@ -1,5 +1,5 @@
 // The video widget of the museum on the recording renderer: fitting, uploads, subtitles, pause,
-// the rewind at the end and a video that did not open.
+// the rewind at the end and a video that was refused.
 
 #include <gtest/gtest.h>
 
@@ -181,10 +181,12 @@ TEST_F(MuseumTest, LongCueIsLaidOutOnceAndDrawnCut) {
     EXPECT_EQ(object->layouts, layouts);
 }
 
-TEST_F(MuseumTest, VideoThatDidNotOpenDrawsNothingAndNeverRewinds) {
-    Start("");
+// A file whose stream is refused (a frame rate of 0) has no pictures: nothing is drawn, and the
+// player, never finished, is never rewound.
+TEST_F(MuseumTest, RefusedVideoDrawsNothingAndNeverRewinds) {
+    Start("zero_rate.ogv");
     const VideoPlayer* player = Player();
-    EXPECT_TRUE(player->Ended());
+    ASSERT_TRUE(WaitFor([&] { return Player()->Ended(); }));
     TheVideo().SetPlaying(true);
     for (int i = 0; i < 10; ++i) {
         Pull();
