@@ -6,6 +6,7 @@
 #include "audio/audio.h"
 #include "game/game.h"
 #include "media/media.h"
+#include "platform/audio/audio_testing.h"
 #include "tests/media/video_fixture.h"
 
 namespace {
@@ -54,6 +55,49 @@ TEST_F(VideoSoundTest, MixerTakesTheSoundOnlyWhilePlaying) {
     EXPECT_FALSE(Mix(block));
 }
 
+// With no audio output nothing pulls: each frame plays the frame's time of the sound silently.
+// An output that starts takes over from where the clock is (its two first blocks at once, then
+// a block each time one has played) while the frames leave the clock alone; once it stops the
+// frames go on from there. A frame of a fraction of a sample frame carries the rest over.
+TEST_F(VideoSoundTest, WithoutAnOutputTheFramesMoveTheClock) {
+    UseFakeAudioEngine(true);
+    AudioStopOutput();
+    VideoSound sound;
+    sound.Replace(Layout());
+    VideoPlayer* player = sound.Player();
+    ASSERT_TRUE(WaitFor([&] { return player->Finished(); }));
+    // Sound packets start on whole milliseconds: the clock is true to 1 ms.
+    auto at = [](int frames) { return frames / 48000.0; };
+    const float frame = 1.0f / 60.0f; // 800 sample frames
+    sound.Update(frame);
+    EXPECT_EQ(0.0, player->Clock()) << "a new player is paused";
+
+    sound.SetPlaying(true);
+    for (int i = 0; i < 6; ++i)
+        sound.Update(frame);
+    EXPECT_NEAR(at(4800), player->Clock(), 0.001);
+
+    // The output's sound goes on from the clock, not from the start of the sound.
+    ASSERT_TRUE(AudioTryStartOutput());
+    EXPECT_NEAR(at(6848), player->Clock(), 0.001);
+    for (int i = 0; i < 3; ++i)
+        sound.Update(frame);
+    EXPECT_NEAR(at(6848), player->Clock(), 0.001) << "the output's clock alone";
+    ASSERT_TRUE(FakeAudioPlayBuffer());
+    EXPECT_NEAR(at(7872), player->Clock(), 0.001);
+
+    AudioStopOutput();
+    // Past the end of the sound (0.4 s) as well; 2 s of frames of 333 1/3 sample frames each.
+    for (int i = 0; i < 288; ++i)
+        sound.Update(1.0f / 144.0f);
+    EXPECT_NEAR(at(7872 + 96000), player->Clock(), 0.001);
+    sound.SetPlaying(false);
+    const double paused = player->Clock();
+    sound.Update(frame);
+    EXPECT_EQ(paused, player->Clock()) << "paused: the clock stands";
+    UseFakeAudioEngine(false);
+}
+
 // The mixer runs on its own thread while the main thread rewinds (destroys the player and opens
 // a new one) again and again; run it under ThreadSanitizer and AddressSanitizer.
 TEST_F(VideoSoundTest, RewindsWhileTheMixerPulls) {
@@ -72,7 +116,10 @@ TEST_F(VideoSoundTest, RewindsWhileTheMixerPulls) {
         sound.SetPlaying(true);
         // Let a few pulls meet the new player (and its decode thread) before the next rewind.
         const uint32_t before = heard.load();
-        WaitFor([&] { return heard.load() > before + 2 || sound.Player()->Finished(); });
+        WaitFor([&] {
+            sound.Update(1.0f / 60.0f); // no output here: the frames play the sound as well
+            return heard.load() > before + 2 || sound.Player()->Finished();
+        });
         (void)sound.Player()->CurrentPicture();
     }
     done.store(true);

@@ -237,6 +237,87 @@ TEST_F(MuseumMenuTest, BackDuringPlaybackPausesAndTheNextVisitShowsTheSamePictur
     EXPECT_FALSE(TheVideo().Playing());
 }
 
+// No audio output runs here, so nothing pulls the video's sound: the interview plays on the frame
+// clock, its pictures and subtitles at their own pace, and a pause stops the clock.
+TEST_F(MuseumTest, WithoutAudioOutputTheInterviewPlaysOnTheFrameClock) {
+    m_folder.Write("interview.ogv", ReadFileBytes(DemoVideoPath()));
+    const std::vector<uint8_t> srt =
+        ReadFileBytes(std::string(HD_BUILD_DIR) + "/extra/interview.en.srt");
+    Start("", {{"en", std::string(srt.begin(), srt.end())}});
+    ASSERT_FALSE(g_audioAvailable);
+    Enter(0);
+    ASSERT_TRUE(FirstPicture());
+    DrawFrame();
+    EXPECT_EQ(TheVideo().Subtitle().String(), "");
+
+    Press(kActionConfirm);
+    ASSERT_TRUE(TheVideo().Playing());
+    for (int frame = 0; frame < 150; ++frame) {
+        // As in real time, the decode thread keeps ahead of the frames.
+        ASSERT_TRUE(WaitFor(
+            [&] { return Player()->FrameCount() >= 2 && Player()->QueuedSoundFrames() >= 2048; }));
+        RunFrames(1);
+        DrawFrame();
+    }
+    EXPECT_NEAR(Player()->Clock(), 2.5, 0.001);
+    const VideoFrame* head = Player()->CurrentPicture();
+    ASSERT_NE(head, nullptr);
+    EXPECT_DOUBLE_EQ(head->pts, 62 / 25.0) << "the picture of 2.48 to 2.52 s";
+    EXPECT_EQ(VideoTexture()->updates, 63u) << "every picture up to it, once";
+    EXPECT_EQ(TheVideo().Subtitle().String(), "Welcome to the museum.");
+
+    Press(kActionConfirm);
+    RunFrames(30);
+    EXPECT_NEAR(Player()->Clock(), 2.5, 0.001);
+}
+
+// Without extra/interview.ogv the video section shows one line saying so, inside the section in
+// every language, and offers only Back: play, full screen and stop do nothing.
+TEST_F(MuseumTest, WithoutTheVideoFileTheSectionShowsItsNoteAndOnlyBack) {
+    Start("");
+    Enter(0);
+    const FooterHintKeys backOnly = {kNoText, 8, kNoText, kNoText};
+    EXPECT_EQ(FooterKeys(), backOnly);
+    WidgetLayout layout(kMuseumMenu);
+    LayoutMenuWidget(kMuseumMenu, kVideoWidget, layout);
+    const Rect& r = layout.rect;
+    for (int language = 0; language < 5; ++language) {
+        SCOPED_TRACE(language);
+        SetTestLanguage(language);
+        RunFrames(1);
+        const std::vector<DrawRecord> draws = DrawWidget(TheVideo(), layout);
+        EXPECT_EQ(TheVideo().Note().String(), GetString(kTextVideoNotFound, uint32_t(language)));
+        EXPECT_EQ(TheVideo().Note().GetTextObject()->laidOut.size(), 1u) << "one line";
+        size_t glyphs = 0;
+        for (const DrawRecord& d : draws) {
+            EXPECT_EQ(d.program, "glyph");
+            if (d.program != "glyph") continue;
+            ++glyphs;
+            EXPECT_GE(d.quad.x, r.x);
+            EXPECT_LE(d.quad.x + d.quad.width, r.x + r.width);
+            EXPECT_GE(d.quad.y, r.y);
+            EXPECT_LE(d.quad.y + d.quad.height, r.y + r.height);
+        }
+        EXPECT_GE(glyphs, 20u);
+    }
+
+    const VideoPlayer* player = Player();
+    for (MenuAction action :
+         {kActionConfirm, kActionSecondary, kLetterX, kActionTertiary, kLetterY}) {
+        Press(action);
+        EXPECT_FALSE(TheVideo().Playing()) << action;
+        EXPECT_FALSE(Museum().FullScreen()) << action;
+        EXPECT_EQ(Player(), player) << action;
+        RunSeconds(0.3f);
+    }
+    Press(kActionRight);
+    RunSeconds(0.3f);
+    EXPECT_EQ(FooterKeys(), kPictureHints);
+    Press(kActionLeft);
+    RunSeconds(0.3f);
+    EXPECT_EQ(FooterKeys(), backOnly);
+}
+
 TEST_F(MuseumMenuTest, InFullScreenEveryClickHitsTheBackdrop) {
     Enter(0);
     GoTo(1);
