@@ -4,15 +4,11 @@
 // sound as the mixer's stream.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio/audio.h"
@@ -127,14 +123,14 @@ public:
     // Sample frames queued and not yet freed.
     uint32_t QueuedSoundFrames();
 
-    double Clock() const { return m_clock.load(); }
+    double Clock() const;
     // The decode thread has ended, or there was nothing to decode.
-    bool Ended() const { return m_ended.load(); }
+    bool Ended() const;
     // The decode thread reached the end of the file.
-    bool Finished() const { return m_finished.load(); }
+    bool Finished() const;
     // The player was made with a file (for OpenVideo: the file opened).
-    bool HasFile() const { return m_hasFile; }
-    const std::vector<SubtitleTrack>& Tracks() const { return m_tracks; }
+    bool HasFile() const;
+    const std::vector<SubtitleTrack>& Tracks() const;
 
 private:
     void DecodeThread(FILE* file);
@@ -148,25 +144,9 @@ private:
     // stop.
     void WaitForRoom(bool pictures);
 
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_ended{false};
-    std::atomic<bool> m_finished{false};
-    const bool m_hasFile;
-    std::mutex m_lock; // guards both queues and the counts
-    // Taken before m_lock by whoever plays the sound (PullAudio, PlaySilently): one at a time
-    // reads the head packet's samples and moves its count and the clock.
-    std::mutex m_pullLock;
-    double m_silentRest = 0.0; // sample frames PlaySilently owes, below one
-    std::condition_variable m_wake;
-    std::deque<std::unique_ptr<VideoAudioPacket>> m_sound;
-    uint32_t m_soundFrames = 0;
-    std::deque<std::unique_ptr<VideoFrame>> m_pictures;
-    uint32_t m_frameCount = 0;
-    std::vector<SubtitleTrack> m_tracks;
-    std::atomic<double> m_clock{0.0};
-    std::atomic<bool> m_soundStream{true};         // until the streams are known
-    std::atomic<bool> m_waitingForPictures{false}; // the thread waits with the queue full
+    // The queues, the clock and the decode thread, kept out of this header.
+    struct State;
+    std::unique_ptr<State> m;
 };
 
 // Opens <file name> in the extra folder (ExtraFolder) and, when a subtitle pattern is given

@@ -1,7 +1,11 @@
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
@@ -247,17 +251,41 @@ int16_t ToSample(float value) {
 
 } // namespace
 
+struct VideoPlayer::State {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> finished{false};
+    bool hasFile = false;
+    std::mutex lock; // guards both queues and the counts
+    // Taken before `lock` by whoever plays the sound (PullAudio, PlaySilently): one at a time
+    // reads the head packet's samples and moves its count and the clock.
+    std::mutex pullLock;
+    double silentRest = 0.0; // sample frames PlaySilently owes, below one
+    std::condition_variable wake;
+    std::deque<std::unique_ptr<VideoAudioPacket>> sound;
+    uint32_t soundFrames = 0;
+    std::deque<std::unique_ptr<VideoFrame>> pictures;
+    uint32_t frameCount = 0;
+    std::vector<SubtitleTrack> tracks;
+    std::atomic<double> clock{0.0};
+    std::atomic<bool> soundStream{true};         // until the streams are known
+    std::atomic<bool> waitingForPictures{false}; // the thread waits with the queue full
+};
+
 VideoPlayer::VideoPlayer(FILE* file, std::vector<SubtitleTrack> tracks)
-    : m_hasFile(file != nullptr), m_tracks(std::move(tracks)) {
+    : m(std::make_unique<State>()) {
+    m->hasFile = file != nullptr;
+    m->tracks = std::move(tracks);
     Start(file);
 }
 
 VideoPlayer::~VideoPlayer() {
     Start(nullptr);
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_pictures.clear();
-        m_frameCount = 0;
+        std::lock_guard<std::mutex> lock(m->lock);
+        m->pictures.clear();
+        m->frameCount = 0;
     }
     while (PopAudioPacket() != nullptr) {
     }
@@ -265,60 +293,60 @@ VideoPlayer::~VideoPlayer() {
 
 void VideoPlayer::Start(FILE* file) {
     // Only a running thread is joined (a thread that never started, or was joined, is not).
-    if (m_thread.joinable()) {
-        m_stop.store(true);
-        { std::lock_guard<std::mutex> lock(m_lock); }
-        m_wake.notify_all();
-        m_thread.join();
+    if (m->thread.joinable()) {
+        m->stop.store(true);
+        { std::lock_guard<std::mutex> lock(m->lock); }
+        m->wake.notify_all();
+        m->thread.join();
     }
-    m_stop.store(false);
-    m_finished.store(false);
+    m->stop.store(false);
+    m->finished.store(false);
     if (file == nullptr) {
-        m_ended.store(true);
+        m->ended.store(true);
         return;
     }
-    m_ended.store(false);
-    m_thread = std::thread(&VideoPlayer::DecodeThread, this, file);
+    m->ended.store(false);
+    m->thread = std::thread(&VideoPlayer::DecodeThread, this, file);
 }
 
 void VideoPlayer::AppendSound(std::unique_ptr<VideoAudioPacket> packet) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_soundFrames += packet->frames;
-    m_sound.push_back(std::move(packet));
+    std::lock_guard<std::mutex> lock(m->lock);
+    m->soundFrames += packet->frames;
+    m->sound.push_back(std::move(packet));
 }
 
 void VideoPlayer::AppendPicture(std::unique_ptr<VideoFrame> frame) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_pictures.push_back(std::move(frame));
-    ++m_frameCount;
+    std::lock_guard<std::mutex> lock(m->lock);
+    m->pictures.push_back(std::move(frame));
+    ++m->frameCount;
 }
 
 void VideoPlayer::WaitForRoom(bool pictures) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    while (!m_stop.load() && (pictures ? m_frameCount >= kVideoQueuedPictures
-                                       : m_soundFrames > kVideoQueuedSoundFrames)) {
-        if (pictures) m_waitingForPictures.store(true);
-        m_wake.wait_for(lock, kThrottleStep);
+    std::unique_lock<std::mutex> lock(m->lock);
+    while (!m->stop.load() && (pictures ? m->frameCount >= kVideoQueuedPictures
+                                        : m->soundFrames > kVideoQueuedSoundFrames)) {
+        if (pictures) m->waitingForPictures.store(true);
+        m->wake.wait_for(lock, kThrottleStep);
     }
-    m_waitingForPictures.store(false);
+    m->waitingForPictures.store(false);
 }
 
 void VideoPlayer::DecodeThread(FILE* file) {
-    m_finished.store(false);
+    m->finished.store(false);
     {
         Decoder d;
-        bool ok = IdentifyStreams(d, file, m_stop) && ReadHeaders(d, file, m_stop) &&
-                  !m_stop.load() && SetUpDecoders(d);
-        if (ok) m_soundStream.store(d.haveVorbis);
+        bool ok = IdentifyStreams(d, file, m->stop) && ReadHeaders(d, file, m->stop) &&
+                  !m->stop.load() && SetUpDecoders(d);
+        if (ok) m->soundStream.store(d.haveVorbis);
         const double rate =
             ok ? double(d.theoraInfo.fps_numerator) / double(d.theoraInfo.fps_denominator) : 1.0;
         uint64_t pictureIndex = 0;
         uint64_t decodedFrames = 0;
         bool pictureGap = false, soundGap = false;
         bool endSeen = false;
-        while (ok && !m_stop.load()) {
+        while (ok && !m->stop.load()) {
             if (endSeen) {
-                m_finished.store(true);
+                m->finished.store(true);
                 break;
             }
             bool needData = false;
@@ -406,11 +434,11 @@ void VideoPlayer::DecodeThread(FILE* file) {
                 while (d.NextPage());
             } else if (needData) {
                 WaitForRoom(false);
-                if (m_stop.load()) break;
+                if (m->stop.load()) break;
                 const int read = ReadChunk(file, &d.sync);
                 if (read == 0) {
                     endSeen = true;
-                    m_ended.store(true);
+                    m->ended.store(true);
                 } else if (read < 0) {
                     break;
                 } else {
@@ -422,22 +450,22 @@ void VideoPlayer::DecodeThread(FILE* file) {
         }
     }
     fclose(file);
-    m_ended.store(true);
+    m->ended.store(true);
 }
 
 VideoAudioPacket* VideoPlayer::PopAudioPacket() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_sound.empty()) return nullptr;
-    m_soundFrames -= m_sound.front()->frames;
-    m_sound.pop_front();
-    return m_sound.empty() ? nullptr : m_sound.front().get();
+    std::lock_guard<std::mutex> lock(m->lock);
+    if (m->sound.empty()) return nullptr;
+    m->soundFrames -= m->sound.front()->frames;
+    m->sound.pop_front();
+    return m->sound.empty() ? nullptr : m->sound.front().get();
 }
 
 uint32_t VideoPlayer::TakeSound(int16_t* out, uint32_t frames) {
     VideoAudioPacket* packet = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (!m_sound.empty()) packet = m_sound.front().get();
+        std::lock_guard<std::mutex> lock(m->lock);
+        if (!m->sound.empty()) packet = m->sound.front().get();
     }
     uint32_t n = 0;
     double t = -1.0;
@@ -445,7 +473,7 @@ uint32_t VideoPlayer::TakeSound(int16_t* out, uint32_t frames) {
     bool later = false; // the queued sound starts later: silence until the clock is there
     // Only the holder of the pull lock touches a queued packet's samples and counts.
     while (packet != nullptr && n < frames) {
-        const double at = t >= 0.0 ? t : m_clock.load();
+        const double at = t >= 0.0 ? t : m->clock.load();
         if (packet->consumed == 0 && double(packet->start) / 1000.0 > at + length) {
             later = true;
             break;
@@ -470,18 +498,18 @@ uint32_t VideoPlayer::TakeSound(int16_t* out, uint32_t frames) {
         if (packet->consumed == packet->frames) packet = PopAudioPacket();
     }
     if (t >= 0.0) {
-        m_clock.store(t);
-    } else if (later || m_ended.load() || !m_soundStream.load() || m_waitingForPictures.load()) {
+        m->clock.store(t);
+    } else if (later || m->ended.load() || !m->soundStream.load() || m->waitingForPictures.load()) {
         // No sound is to come for now: the clock runs on at the sound's pace, so the pictures
         // after the end of the sound (or of a file without sound, or where the sound is lost)
         // play out.
-        m_clock.store(m_clock.load() + length);
+        m->clock.store(m->clock.load() + length);
     }
     return n;
 }
 
 void VideoPlayer::PullAudio(int16_t* out) {
-    std::lock_guard<std::mutex> pull(m_pullLock);
+    std::lock_guard<std::mutex> pull(m->pullLock);
     uint32_t n = TakeSound(out, kVideoPullFrames);
     const int16_t left = n > 0 ? out[(n - 1) * 2] : 0;
     const int16_t right = n > 0 ? out[(n - 1) * 2 + 1] : 0;
@@ -493,31 +521,32 @@ void VideoPlayer::PullAudio(int16_t* out) {
 
 void VideoPlayer::PlaySilently(double seconds) {
     if (!(seconds > 0.0)) return;
-    std::lock_guard<std::mutex> pull(m_pullLock);
-    const double frames = std::min(seconds * kVideoSoundRate + m_silentRest, 4294967295.0);
+    std::lock_guard<std::mutex> pull(m->pullLock);
+    const double frames = std::min(seconds * kVideoSoundRate + m->silentRest, 4294967295.0);
     const uint32_t whole = uint32_t(frames);
-    m_silentRest = frames - double(whole);
+    m->silentRest = frames - double(whole);
     if (whole > 0) TakeSound(nullptr, whole);
 }
 
 const VideoFrame* VideoPlayer::CurrentPicture() {
-    const double clock = m_clock.load();
-    std::lock_guard<std::mutex> lock(m_lock);
-    while (!m_pictures.empty() && clock > m_pictures.front()->pts + m_pictures.front()->duration) {
-        m_pictures.pop_front();
-        --m_frameCount;
+    const double clock = m->clock.load();
+    std::lock_guard<std::mutex> lock(m->lock);
+    while (!m->pictures.empty() &&
+           clock > m->pictures.front()->pts + m->pictures.front()->duration) {
+        m->pictures.pop_front();
+        --m->frameCount;
     }
-    return m_pictures.empty() ? nullptr : m_pictures.front().get();
+    return m->pictures.empty() ? nullptr : m->pictures.front().get();
 }
 
 uint32_t VideoPlayer::FrameCount() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_frameCount;
+    std::lock_guard<std::mutex> lock(m->lock);
+    return m->frameCount;
 }
 
 uint32_t VideoPlayer::QueuedSoundFrames() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_soundFrames;
+    std::lock_guard<std::mutex> lock(m->lock);
+    return m->soundFrames;
 }
 
 std::unique_ptr<VideoPlayer> OpenVideo(const std::string& fileName, const char* subtitlePattern) {
@@ -527,4 +556,24 @@ std::unique_ptr<VideoPlayer> OpenVideo(const std::string& fileName, const char* 
     std::vector<SubtitleTrack> tracks;
     if (subtitlePattern != nullptr) tracks = LoadSubtitleTracks(subtitlePattern);
     return std::make_unique<VideoPlayer>(file, std::move(tracks));
+}
+
+double VideoPlayer::Clock() const {
+    return m->clock.load();
+}
+
+bool VideoPlayer::Ended() const {
+    return m->ended.load();
+}
+
+bool VideoPlayer::Finished() const {
+    return m->finished.load();
+}
+
+bool VideoPlayer::HasFile() const {
+    return m->hasFile;
+}
+
+const std::vector<SubtitleTrack>& VideoPlayer::Tracks() const {
+    return m->tracks;
 }
