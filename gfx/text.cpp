@@ -197,12 +197,23 @@ void TextObject::LayoutLine(const Font* f, const std::string& line, float spaceA
     emit(from, items.size());
 }
 
-float TextObject::Measure(float fallbackSize) {
+float TextObject::Scale(float fallbackSize) {
     Layout();
     const Font* f = ActiveFont();
     if (f == nullptr || f->lineHeight == 0) return 0.0f;
-    float s = (size > FLT_EPSILON ? size : fallbackSize) / float(f->lineHeight);
+    return (size > FLT_EPSILON ? size : fallbackSize) / float(f->lineHeight);
+}
+
+float TextObject::Measure(float fallbackSize) {
+    const float s = Scale(fallbackSize); // lays out first
     return width * s;
+}
+
+float TextObject::DrawScale(const Rect& rect) {
+    const float s = Scale(rect.height);
+    // Wider than a rectangle that has a width: the largest size that fits it.
+    if (rect.width > FLT_EPSILON && width * s > rect.width) return rect.width / width;
+    return s;
 }
 
 void TextObject::Draw(Shader* program, const Rect& rect) {
@@ -218,10 +229,9 @@ void TextObject::Draw(Shader* program, const Rect& rect) {
     }
     program->SetFloat("f_shadow_opacity", shadowOpacity);
 
-    Layout();
+    const float s = DrawScale(rect);
     const Font* f = ActiveFont();
     if (f == nullptr || f->lineHeight == 0) return;
-    const float s = (size > FLT_EPSILON ? size : rect.height) / float(f->lineHeight);
     const float H = s * height;
     float y = 0.0f;
     switch (verticalAlign) {

@@ -32,7 +32,11 @@ public:
     void Layout();
     // Width of the laid-out block in canvas units.
     float Measure(float fallbackSize);
-    // Draws into the canvas rectangle with the current "glyph" program.
+    // Canvas units per font pixel of the text drawn into a rectangle: the size (the rectangle's
+    // height when it has none), made smaller when the text is wider than a rectangle that has a
+    // width, so that it fits; 0 without a font.
+    float DrawScale(const Rect& rect);
+    // Draws into the canvas rectangle with the current "glyph" program, at DrawScale.
     void Draw(Shader* program, const Rect& rect);
 
     const Font* ActiveFont() const;
@@ -58,6 +62,8 @@ public:
     uint32_t layouts = 0; // times Layout laid the text out anew
 
 private:
+    // Lays out; canvas units per font pixel at the size, or at the fallback size without one.
+    float Scale(float fallbackSize);
     void LayoutLine(const Font* f, const std::string& line, float spaceAdvance, uint32_t maxPixels);
     const Font* m_laidOutFont = nullptr;
 };

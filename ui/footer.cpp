@@ -55,15 +55,12 @@ void Footer::Draw(const WidgetLayout& layout, bool) {
         look.saturation = layout.saturation;
         DrawImage(icons, {256.0f * float(i + 1), 256.0f * row, 256.0f, 256.0f},
                   {x, q.y, q.height, q.height}, look);
-        const Rect textRect{x + 1.25f * q.height, q.y, q.width - 1.25f * q.height, q.height};
-        // A text longer than its slot (some translations are) is drawn smaller, so that it never
-        // runs into the next slot's icon.
-        const float room = q.width / 4.0f - 1.5f * q.height;
+        // The text ends a quarter of the bar's height before the next slot's icon: a longer
+        // one (some translations are) is drawn smaller.
+        const float room = std::max(q.width / 4.0f - 1.5f * q.height, 0.0f);
+        const Rect textRect{x + 1.25f * q.height, q.y, room, q.height};
         auto drawHint = [&](FooterHint& hint, float opacity) {
             if (opacity <= kEpsilon) return; // faded out
-            hint.text.size = kFooterTextSize;
-            const float width = hint.text.Measure(kFooterTextSize);
-            if (room > 0.0f && width > room) hint.text.size = kFooterTextSize * room / width;
             SetTint(hint.text, C);
             hint.text.opacity = opacity;
             hint.text.saturation = layout.saturation;

@@ -48,7 +48,7 @@ std::vector<Rect> Paragraph::Bands(const WidgetLayout& layout) {
     if (font == nullptr || font->lineHeight == 0) return bands;
     const Rect& R = layout.rect;
     const float lineHeight = float(font->lineHeight);
-    const float s = (m_textObject.size > kEpsilon ? m_textObject.size : R.height) / lineHeight;
+    const float s = m_textObject.DrawScale(R);
     const float H = s * m_textObject.height;
     float y = 0.0f;
     switch (m_textObject.verticalAlign) {

@@ -363,3 +363,42 @@ TEST_F(Fonts, DrawAlignsAndScales) {
     DestroyShaderPrograms(r);
     g_renderer = nullptr;
 }
+
+TEST_F(Fonts, AWideTextIsDrawnAtTheLargestSizeThatFitsTheWidthOfItsRectangle) {
+    RecordingRenderer r;
+    g_renderer = &r;
+    r.Resize(1920, 1080);
+    CreateShaderPrograms(r);
+    Shader* glyph = r.UseShader("glyph");
+    ASSERT_NE(glyph, nullptr);
+    TextObject t("quovels", 64.0f, 1, 1); // scale 2: the block is 76 wide, 128 high
+    t.SetText("AV\nA");
+    struct Case {
+        float width;
+        float scale;
+    };
+    const Case cases[] = {
+        {400.0f, 2.0f}, // fits
+        {76.0f, 2.0f},  // exactly
+        {38.0f, 1.0f},  // half as wide: half the size
+        {0.0f, 2.0f},   // a rectangle of no width has nothing to fit: centred on its x
+    };
+    for (const Case& c : cases) {
+        const Rect box{100.0f, 200.0f, c.width, 300.0f};
+        EXPECT_FLOAT_EQ(t.DrawScale(box), c.scale) << c.width;
+        r.quads.clear();
+        t.Draw(glyph, box);
+        ASSERT_EQ(r.quads.size(), 3u);
+        // Centred as before, both ways.
+        const float top = 200.0f + (300.0f + 64.0f * c.scale) / 2.0f;
+        EXPECT_NEAR(r.quads[0].x, 100.0f + (c.width - 38.0f * c.scale) / 2.0f + c.scale, 1e-3f);
+        EXPECT_NEAR(r.quads[0].y, top - 32.0f * c.scale + 6.0f * c.scale, 1e-3f) << c.width;
+        EXPECT_NEAR(r.quads[0].width, 18.0f * c.scale, 1e-3f);
+    }
+    // The size 0 (the rectangle's height) is fitted the same way.
+    t.size = 0.0f;
+    EXPECT_FLOAT_EQ(t.DrawScale({0.0f, 0.0f, 400.0f, 64.0f}), 2.0f);
+    EXPECT_FLOAT_EQ(t.DrawScale({0.0f, 0.0f, 19.0f, 64.0f}), 0.5f);
+    DestroyShaderPrograms(r);
+    g_renderer = nullptr;
+}

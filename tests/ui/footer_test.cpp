@@ -70,8 +70,14 @@ TEST_F(Footers, ATextLongerThanItsSlotIsDrawnSmallerToFit) {
     for (const DrawRecord& d : s[0].glyphs)
         right = std::max(right, d.quad.x + d.quad.width);
     EXPECT_LE(right, 390.0f); // clear of the next slot's icon at 400
-    EXPECT_LT(footer.current[0].text.size, kFooterTextSize);
-    EXPECT_FLOAT_EQ(footer.current[1].text.size, kFooterTextSize); // a short one keeps its size
+    // The longer one is drawn smaller; a short one keeps its size.
+    const Font* arial = FindFont("arial");
+    ASSERT_NE(arial, nullptr);
+    const float atSize = kFooterTextSize / float(arial->lineHeight);
+    EXPECT_LT(s[0].glyphs[0].quad.height, float(Font::FindGlyph(arial, 'W')->height) * atSize);
+    ASSERT_FALSE(s[1].glyphs.empty());
+    EXPECT_FLOAT_EQ(s[1].glyphs[0].quad.height,
+                    float(Font::FindGlyph(arial, 'Z')->height) * atSize);
 }
 
 TEST_F(Footers, IconRowFollowsControllerPresence) {
