@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -148,6 +149,9 @@ void TextObject::LayoutLine(const Font* f, const std::string& line, float spaceA
                 int64_t flipped = (page != nullptr ? int64_t(page->Height()) : 0) -
                                   int64_t(g.sourceY) - int64_t(g.sourceHeight);
                 q.sourceY = uint16_t(flipped > 0 ? (flipped < 0xFFFF ? flipped : 0xFFFF) : 0);
+                out.inkLeft = out.quads.empty() ? q.x : std::min(out.inkLeft, q.x);
+                out.inkRight =
+                    out.quads.empty() ? q.x + q.width : std::max(out.inkRight, q.x + q.width);
                 out.quads.push_back(q);
             }
             // The pen position of the last glyph plus its width.
@@ -211,8 +215,24 @@ float TextObject::Measure(float fallbackSize) {
 
 float TextObject::DrawScale(const Rect& rect) {
     const float s = Scale(rect.height);
-    // Wider than a rectangle that has a width: the largest size that fits it.
-    if (rect.width > FLT_EPSILON && width * s > rect.width) return rect.width / width;
+    if (!(rect.width > FLT_EPSILON)) return s; // nothing to fit
+    // The room each line's glyphs need, in font pixels, placed as Draw aligns the line: from the
+    // left side, about the centre, or from the right side.
+    float room = 0.0f;
+    for (const TextLine& line : laidOut) {
+        if (line.quads.empty()) continue;
+        const float w = float(line.width);
+        switch (horizontalAlign) {
+        case 1:
+            room =
+                std::max(room, 2.0f * std::max(w / 2.0f - line.inkLeft, line.inkRight - w / 2.0f));
+            break;
+        case 2: room = std::max(room, w - line.inkLeft); break;
+        default: room = std::max(room, line.inkRight); break;
+        }
+    }
+    // Too wide for the rectangle: the largest size that fits it.
+    if (room * s > rect.width) return rect.width / room;
     return s;
 }
 

@@ -21,6 +21,7 @@ struct GlyphQuad {
 struct TextLine {
     std::vector<GlyphQuad> quads;
     uint32_t width = 0;
+    float inkLeft = 0.0f, inkRight = 0.0f; // the quads' extent, font pixels; 0 without quads
 };
 
 class TextObject final {
@@ -33,8 +34,8 @@ public:
     // Width of the laid-out block in canvas units.
     float Measure(float fallbackSize);
     // Canvas units per font pixel of the text drawn into a rectangle: the size (the rectangle's
-    // height when it has none), made smaller when the text is wider than a rectangle that has a
-    // width, so that it fits; 0 without a font.
+    // height when it has none), made smaller when the glyphs, aligned in a rectangle that has a
+    // width, would reach past its sides, so that they fit; 0 without a font.
     float DrawScale(const Rect& rect);
     // Draws into the canvas rectangle with the current "glyph" program, at DrawScale.
     void Draw(Shader* program, const Rect& rect);

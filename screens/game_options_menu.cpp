@@ -13,6 +13,7 @@ constexpr Rect kArea1{240.0f, 160.0f, 608.0f, 800.0f};
 constexpr Rect kArea2{1072.0f, 352.0f, 608.0f, 608.0f};
 constexpr float kUpperHeight = 448.0f;
 constexpr float kDimmed = 0.25f;
+constexpr float kInvitationMargin = 24.0f; // from the sides of player 2's box
 
 constexpr ImageDef kOptionsImages[] = {
     {225, "images\\%s.png", "rulf_options"},
@@ -27,6 +28,10 @@ constexpr uint32_t kSecondHeroName = 201;
 
 Rect UpperBand(const Rect& area) {
     return {area.x, area.y + area.height - kUpperHeight, area.width, kUpperHeight};
+}
+
+Rect LowerBand(const Rect& area) {
+    return {area.x, area.y, area.width, area.height - kUpperHeight + 1.0f};
 }
 
 } // namespace
@@ -63,7 +68,11 @@ GameOptionsMenu::GameOptionsMenu()
     m_widgetIds = {kUpper1,     kUpper2, kFirstHeroArt, kSecondHeroArt, kLower1,    kLower2,
                    kHeroChoice, kPlay,   kPassword,     kInvitation,    kSecondName};
     m_focus = kPlay;
-    if (TextObject* text = m_invitation.GetTextObject()) text->size = 76.0f;
+    if (TextObject* text = m_invitation.GetTextObject()) {
+        text->size = 76.0f;
+        // Wrapped to player 2's box, which it fills until player 2 joins.
+        text->maxWidth = uint32_t(InvitationRect().width);
+    }
     UpdateOptionText(0, 0);
 }
 
@@ -204,6 +213,10 @@ bool GameOptionsMenu::OnPointer(Vec2 point, bool isButtonEvent, bool buttonDown,
     return true;
 }
 
+Rect GameOptionsMenu::InvitationRect() {
+    return InsetRect(m_upper2.GetContentRect(UpperBand(kArea2)), kInvitationMargin, 0.0f);
+}
+
 Rect GameOptionsMenu::Moved(Rect r, MenuId context, float side) const {
     if (context == kGameSelectMenu) r.y += OffCanvasRise();
     if (context == kGamePasswordMenu || context == kGameMenu) r.x += OffCanvasShift() * side;
@@ -230,13 +243,13 @@ void GameOptionsMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
         const float w = art ? static_cast<float>(art->Width()) : 0.0f;
         const float h = art ? static_cast<float>(art->Height()) : 0.0f;
         r = {box.x + (box.width - w) / 2.0f, box.y, w, h};
+        // Player 2's box holds the invitation instead until player 2 joins.
+        if (!inFirst && !joined) layout.opacity = 0.0f;
         break;
     }
-    case kLower1:
-        r = Moved({kArea1.x, kArea1.y, kArea1.width, kArea1.height - 447.0f}, context, -1.0f);
-        break;
+    case kLower1: r = Moved(LowerBand(kArea1), context, -1.0f); break;
     case kLower2:
-        r = Moved({kArea2.x, kArea2.y, kArea2.width, kArea2.height - 447.0f}, context, 1.0f);
+        r = Moved(LowerBand(kArea2), context, 1.0f);
         if (!joined) layout.lightness = kDimmed;
         break;
     case kHeroChoice:
@@ -246,19 +259,17 @@ void GameOptionsMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
     case kPlay:
     case kPassword: {
         const float y = kArea1.y + (widgetId == kPlay ? 144.0f : 48.0f);
-        r = {kArea1.x, y, kArea1.width, 96.0f};
+        // Centred in the area, no wider than the lower box holds.
+        const Rect inside = m_lower1.GetContentRect(LowerBand(kArea1));
+        r = {inside.x, y, inside.width, 96.0f};
         (widgetId == kPlay ? m_play : m_password).PlaceText(r, IsFocused(widgetId));
         r = Moved(r, context, -1.0f);
         break;
     }
-    case kInvitation: {
-        Rect c = m_upper2.GetContentRect(UpperBand(kArea2));
-        c.y += 160.0f;
-        c.height -= 160.0f;
-        r = Moved(c, context, 1.0f);
+    case kInvitation:
+        r = Moved(InvitationRect(), context, 1.0f);
         if (joined) layout.opacity = 0.0f;
         break;
-    }
     case kSecondName:
         r = Moved({kArea2.x + 96.0f, kArea2.y + 48.0f, kArea2.width - 192.0f, 84.0f}, context,
                   1.0f);

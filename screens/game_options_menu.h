@@ -31,6 +31,8 @@ private:
     void Confirm();
     // The key action (1-24, or the action itself for controllers) behind an action; 0 for none.
     uint32_t KeyAction(MenuAction action, uint32_t scanCode) const;
+    // Player 2's invitation to join: the content of its upper box, clear of the sides.
+    Rect InvitationRect();
     // A player's area, moved for a context screen by `side` (-1 player 1's, +1 player 2's).
     Rect Moved(Rect r, MenuId context, float side) const;
 

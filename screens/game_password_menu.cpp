@@ -93,7 +93,7 @@ bool LookUpPassword(std::span<const PasswordRow> table, const std::string& code,
 
 GamePasswordMenu::GamePasswordMenu()
     : Menu(kGamePasswordMenu), m_box(kBoxId, 46), m_frame(kFrameId, 8.0f),
-      m_codeText(kCodeId, kNoText), m_error(kErrorId, 49) {
+      m_codeText(kCodeId, kNoText), m_error(kErrorId, 49), m_widestCode("static", 0.0f, 1, 1) {
     for (uint32_t key = kFirstKey; key <= kEnterKey; ++key) {
         const char c = CharacterOf(key);
         const std::string label = c ? std::string(1, c) : key == kDeleteKey ? "Del" : "Ent";
@@ -105,8 +105,7 @@ GamePasswordMenu::GamePasswordMenu()
     m_widgetIds.insert(m_widgetIds.end(), {kFrameId, kCodeId, kErrorId});
     m_focus = kFirstKey;
     if (TextObject* text = m_codeText.GetTextObject()) text->SetFont("static");
-    // The field is sized for the widest code.
-    m_codeText.SetString("WWWW");
+    m_widestCode.SetText("WWWW");
 }
 
 Widget* GamePasswordMenu::GetWidget(uint32_t widgetId) {
@@ -312,12 +311,20 @@ void GamePasswordMenu::Layout(uint32_t widgetId, WidgetLayout& layout) {
         layout.rect = frame;
         if (errorShown) layout.opacity = 0.0f;
         break;
-    case kCodeId:
+    case kCodeId: {
         layout.rect = InsetRect(frame, 8.0f, 8.0f);
         if (errorShown) layout.opacity = 0.0f;
+        // Every code is drawn at the size at which the widest fits the field, so that a code
+        // keeps its size as it is typed.
+        const Font* font = m_widestCode.ActiveFont();
+        if (font != nullptr)
+            m_codeText.GetTextObject()->size =
+                m_widestCode.DrawScale(layout.rect) * float(font->lineHeight);
         break;
+    }
     case kErrorId:
-        layout.rect = InsetRect(frame, 8.0f, 24.0f);
+        // In place of the field and its frame, which are hidden meanwhile: as wide as the panel.
+        layout.rect = InsetRect(Rect{c.x, frame.y, c.width, frame.height}, 8.0f, 24.0f);
         if (!errorShown) layout.opacity = 0.0f;
         break;
     default: return;

@@ -75,6 +75,7 @@ private:
     RectangleWidget m_frame;
     Text m_codeText;
     Text m_error;
+    TextObject m_widestCode; // the code the field is sized for
     std::string m_code;
     uint32_t m_blinkCount = 0;
     Tween m_blink;

@@ -1,5 +1,7 @@
-#include "ui/button.h"
+#include <algorithm>
+
 #include "store/store.h"
+#include "ui/button.h"
 #include "ui/draw.h"
 #include "ui/tween.h"
 
@@ -23,6 +25,8 @@ float Button::LabelWidth(float height) {
 }
 
 void Button::FitWidth(Rect& r, float width) {
+    // A label wider than the rectangle keeps to it and is drawn smaller.
+    width = std::min(width, r.width);
     r.x += (r.width - width) / 2.0f;
     r.width = width;
 }
@@ -88,21 +92,8 @@ void Button::DrawButton(const WidgetLayout& layout, const Look& look) {
             DrawImage(guns, source, I, image);
         }
     }
-    if (look.focused && decorated && g_renderer != nullptr) {
-        if (Shader* program = g_renderer->UseShader("brackets")) {
-            const float m = RendererScale();
-            program->SetQuadMatrix(R);
-            program->SetRect("f_rect", FromCanvasTop(R));
-            program->SetFloat("f_opacity", layout.opacity);
-            SetColor(program, "f_color",
-                     CurrentGame() == 1 ? Color{1.0f, 1.0f, 1.0f, 1.0f}
-                                        : Color{0.9f, 1.0f, 0.05f, 1.0f});
-            program->SetFloat("f_thickness", 4.0f * m);
-            program->SetFloat("f_side", 16.0f * m);
-            SetBounds(program, R, R);
-            g_renderer->Draw();
-            g_renderer->ResetShader();
-        }
+    if (look.focused && decorated) {
+        DrawBrackets(R, layout);
         R.x += R.height / 4.0f;
         R.width -= R.height / 2.0f;
     }
@@ -124,10 +115,31 @@ void Button::DrawButton(const WidgetLayout& layout, const Look& look) {
                       image);
         }
     }
+    DrawLabel(R, look.focused, layout);
+}
+
+void Button::DrawBrackets(const Rect& R, const WidgetLayout& layout) {
+    if (g_renderer == nullptr) return;
+    Shader* program = g_renderer->UseShader("brackets");
+    if (program == nullptr) return;
+    const float m = RendererScale();
+    program->SetQuadMatrix(R);
+    program->SetRect("f_rect", FromCanvasTop(R));
+    program->SetFloat("f_opacity", layout.opacity);
+    SetColor(program, "f_color",
+             CurrentGame() == 1 ? Color{1.0f, 1.0f, 1.0f, 1.0f} : Color{0.9f, 1.0f, 0.05f, 1.0f});
+    program->SetFloat("f_thickness", 4.0f * m);
+    program->SetFloat("f_side", 16.0f * m);
+    SetBounds(program, R, R);
+    g_renderer->Draw();
+    g_renderer->ResetShader();
+}
+
+void Button::DrawLabel(const Rect& R, bool focused, const WidgetLayout& layout) {
     m_textObject.SetText(m_label);
     m_textObject.opacity = layout.opacity;
     m_textObject.saturation = layout.saturation;
     m_textObject.tinted = 0; // the font's own colours show
-    const Rect T = look.focused ? PulseRect(R, FocusPulse()) : R;
+    const Rect T = focused ? PulseRect(R, FocusPulse()) : R;
     DrawText(m_textObject, T, layout);
 }

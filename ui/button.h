@@ -15,7 +15,8 @@ public:
     TextObject* GetTextObject() override { return &m_textObject; }
     void Draw(const WidgetLayout& layout, bool primary) override;
 
-    // Fits a rectangle to the label, centred in it, with room for the brackets when asked.
+    // Fits a rectangle to the label, centred in it, with room for the brackets when asked; a
+    // label wider than the rectangle keeps its width (and is drawn smaller).
     void PlaceText(Rect& r, bool withBrackets);
 
     const std::string& Label() const { return m_label; }
@@ -30,6 +31,10 @@ protected:
         int heroGame; // whose hero pictures
     };
     void DrawButton(const WidgetLayout& layout, const Look& look);
+    // The focus brackets on a rectangle.
+    void DrawBrackets(const Rect& R, const WidgetLayout& layout);
+    // The label in a rectangle, pulsing when focused.
+    void DrawLabel(const Rect& R, bool focused, const WidgetLayout& layout);
     // The label's laid-out width in canvas units for a rectangle of this height.
     float LabelWidth(float height);
     void FitWidth(Rect& r, float width);

@@ -40,7 +40,8 @@ void Columns::Draw(const WidgetLayout& layout, bool) {
         const float o = selector->slide.Offset(uint32_t(i));
         if (!Visible(o)) continue;
         m_text.SetText(size_t(i) < keys.size() ? GetString(keys[size_t(i)]) : std::string());
-        DrawText(m_text, Rect{q.x + q.width * o + q.width / 2.0f, q.y, 0.0f, 80.0f}, clipped);
+        // Centred on its page, and no wider.
+        DrawText(m_text, Rect{q.x + q.width * o, q.y, q.width, 80.0f}, clipped);
     }
 }
 

@@ -371,7 +371,9 @@ TEST_F(Fonts, AWideTextIsDrawnAtTheLargestSizeThatFitsTheWidthOfItsRectangle) {
     CreateShaderPrograms(r);
     Shader* glyph = r.UseShader("glyph");
     ASSERT_NE(glyph, nullptr);
-    TextObject t("quovels", 64.0f, 1, 1); // scale 2: the block is 76 wide, 128 high
+    // Scale 2: "AV" is 38 font pixels wide, its glyphs reach from 1 to 36 (centred: 18 to each
+    // side of 19); "A" is 18 wide, its glyph from 1 to 19.
+    TextObject t("quovels", 64.0f, 1, 1);
     t.SetText("AV\nA");
     struct Case {
         float width;
@@ -379,8 +381,8 @@ TEST_F(Fonts, AWideTextIsDrawnAtTheLargestSizeThatFitsTheWidthOfItsRectangle) {
     };
     const Case cases[] = {
         {400.0f, 2.0f}, // fits
-        {76.0f, 2.0f},  // exactly
-        {38.0f, 1.0f},  // half as wide: half the size
+        {72.0f, 2.0f},  // the glyphs exactly
+        {36.0f, 1.0f},  // half as wide: half the size
         {0.0f, 2.0f},   // a rectangle of no width has nothing to fit: centred on its x
     };
     for (const Case& c : cases) {
@@ -395,10 +397,15 @@ TEST_F(Fonts, AWideTextIsDrawnAtTheLargestSizeThatFitsTheWidthOfItsRectangle) {
         EXPECT_NEAR(r.quads[0].y, top - 32.0f * c.scale + 6.0f * c.scale, 1e-3f) << c.width;
         EXPECT_NEAR(r.quads[0].width, 18.0f * c.scale, 1e-3f);
     }
-    // The size 0 (the rectangle's height) is fitted the same way.
+    // The size 0 (the rectangle's height) is fitted the same way; left-aligned, a line needs
+    // room to its last glyph's right edge; right-aligned, from its first glyph's left edge.
     t.size = 0.0f;
     EXPECT_FLOAT_EQ(t.DrawScale({0.0f, 0.0f, 400.0f, 64.0f}), 2.0f);
-    EXPECT_FLOAT_EQ(t.DrawScale({0.0f, 0.0f, 19.0f, 64.0f}), 0.5f);
+    EXPECT_FLOAT_EQ(t.DrawScale({0.0f, 0.0f, 18.0f, 64.0f}), 0.5f);
+    t.horizontalAlign = 0;
+    EXPECT_FLOAT_EQ(t.DrawScale({0.0f, 0.0f, 18.0f, 64.0f}), 0.5f);
+    t.horizontalAlign = 2;
+    EXPECT_FLOAT_EQ(t.DrawScale({0.0f, 0.0f, 18.5f, 64.0f}), 0.5f);
     DestroyShaderPrograms(r);
     g_renderer = nullptr;
 }
