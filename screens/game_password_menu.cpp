@@ -120,7 +120,8 @@ Widget* GamePasswordMenu::GetWidget(uint32_t widgetId) {
 }
 
 void GamePasswordMenu::SetFooterHints(bool instant) {
-    SetFooterHintKeys({7, 8, 12, kNoText}, instant);
+    // On the keyboard X types the letter; Backspace deletes.
+    SetFooterHintKeys({7, 8, 12, kNoText}, instant, {1, 2, kBackspaceIconColumn, 4});
 }
 
 void GamePasswordMenu::OnEnter() {

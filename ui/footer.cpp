@@ -16,11 +16,14 @@ Footer::Footer(uint32_t id) : Widget(id, kWidgetOther) {
     crossfade.Start(true, 0.0f);
 }
 
-void Footer::SetHints(const FooterHintKeys& keys, bool instant) {
+void Footer::SetHints(const FooterHintKeys& keys, bool instant,
+                      const FooterIconColumns& keyboardIcons) {
     for (size_t i = 0; i < 4; ++i) {
         previous[i].key = current[i].key;
+        previous[i].keyboardIcon = current[i].keyboardIcon;
         Fetch(previous[i]);
         current[i].key = int32_t(keys[i]) < 1 ? kNoText : keys[i];
+        current[i].keyboardIcon = std::min(keyboardIcons[i], kSlotIconColumns[3]);
         Fetch(current[i]);
     }
     crossfade.Start(true, instant ? 0.0f : 0.25f);
@@ -50,11 +53,24 @@ void Footer::Draw(const WidgetLayout& layout, bool) {
         const float alpha = (hasOld + (hasNew - hasOld) * c) * layout.opacity;
         if (alpha <= kEpsilon) continue;
         const float x = q.x + float(i) * q.width / 4.0f;
-        ImageLook look;
-        look.opacity = alpha;
-        look.saturation = layout.saturation;
-        DrawImage(icons, {256.0f * float(i + 1), 256.0f * row, 256.0f, 256.0f},
-                  {x, q.y, q.height, q.height}, look);
+        // The controller row shows the slot's own button; the keyboard row the hint's key, so
+        // that an icon changing with the hint cross-fades like its text.
+        auto drawIcon = [&](const FooterHint& hint, float opacity) {
+            if (opacity <= kEpsilon) return; // faded out
+            const uint32_t column = m_controllerPresent ? uint32_t(i + 1) : hint.keyboardIcon;
+            ImageLook look;
+            look.opacity = opacity;
+            look.saturation = layout.saturation;
+            DrawImage(icons, {256.0f * float(column), 256.0f * row, 256.0f, 256.0f},
+                      {x, q.y, q.height, q.height}, look);
+        };
+        if (hasOld == 0.0f || hasNew == 0.0f ||
+            previous[i].keyboardIcon == current[i].keyboardIcon || m_controllerPresent) {
+            drawIcon(hasNew != 0.0f ? current[i] : previous[i], alpha);
+        } else {
+            drawIcon(previous[i], (1.0f - c) * layout.opacity);
+            drawIcon(current[i], c * layout.opacity);
+        }
         // The text ends a quarter of the bar's height before the next slot's icon: a longer
         // one (some translations are) is drawn smaller.
         const float room = std::max(q.width / 4.0f - 1.5f * q.height, 0.0f);

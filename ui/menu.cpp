@@ -120,8 +120,9 @@ Footer& MenuFooter() {
     return *s_menuTable.footer;
 }
 
-void SetFooterHintKeys(const FooterHintKeys& keys, bool instant) {
-    MenuFooter().SetHints(keys, instant);
+void SetFooterHintKeys(const FooterHintKeys& keys, bool instant,
+                       const FooterIconColumns& keyboardIcons) {
+    MenuFooter().SetHints(keys, instant, keyboardIcons);
 }
 
 void SetPointerRepeatStop(PointerRepeatStop stop) {

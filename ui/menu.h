@@ -92,7 +92,8 @@ protected:
 // the background screen lays it out and draws it.
 Footer& MenuFooter();
 // Shows a screen's hints in the footer, cross-faded unless instant.
-void SetFooterHintKeys(const FooterHintKeys& keys, bool instant);
+void SetFooterHintKeys(const FooterHintKeys& keys, bool instant,
+                       const FooterIconColumns& keyboardIcons = kSlotIconColumns);
 
 // The held-button repeat of the pointer belongs to the shell; it installs what stops it.
 using PointerRepeatStop = void (*)();

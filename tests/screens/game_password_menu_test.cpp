@@ -206,6 +206,27 @@ TEST_F(GamePasswordFlow, BackOrAClickOutsideTheGridReturnsToTheStartOptions) {
     EXPECT_EQ(CurrentScreen(), kGameOptionsMenu);
 }
 
+TEST_F(GamePasswordFlow, TheDeleteHintShowsTheBackspaceKeyCapOnTheKeyboardAndXOnAPad) {
+    RunSeconds(0.5f); // the hints faded in
+    Widget* footer = GetMenu(kBackgroundMenu)->GetWidget(kFooterWidgetId);
+    ASSERT_NE(footer, nullptr);
+    auto icons = [&] {
+        WidgetLayout l(kGamePasswordMenu);
+        LayoutMenuWidget(kBackgroundMenu, kFooterWidgetId, l);
+        std::vector<Rect> sources;
+        for (const DrawRecord& d : DrawWidget(*footer, l))
+            if (d.program == "image") sources.push_back(d.source);
+        return sources;
+    };
+    // Select (Enter), Back (Esc) and Delete: X types its letter here, Backspace deletes.
+    EXPECT_EQ(icons(),
+              (std::vector<Rect>{{256, 256, 256, 256}, {512, 256, 256, 256}, {0, 256, 256, 256}}));
+    MenuFooter().SetControllerPresent(true); // a pad's X deletes
+    EXPECT_EQ(icons(),
+              (std::vector<Rect>{{256, 0, 256, 256}, {512, 0, 256, 256}, {768, 0, 256, 256}}));
+    MenuFooter().SetControllerPresent(false);
+}
+
 TEST_F(GamePasswordMenuTest, TheStoredPasswordIsReadAsItsLeadingCodeCharacters) {
     struct Case {
         const char field[8];

@@ -214,14 +214,16 @@ TEST_F(DemoData, EveryPictureTheScreensNameDecodesAndCutsIntoWholeCells) {
 
 TEST_F(DemoData, ArrowsAndIconsSitInTheCellsTheProgramReads) {
     // Rows are stored bottom first: the first game's arrows are the top half of the file, and
-    // the controller icons the bottom row of cells; column 0 of the icons stays empty.
+    // the controller icons the bottom row of cells; column 0 holds only the keyboard's Backspace
+    // cap (the password screen's Delete hint).
     auto alphaAt = [](const DecodedImage& im, uint32_t x, uint32_t y) {
         return im.pixels[(size_t(y) * im.width + x) * 4 + 3];
     };
     DecodedImage icons;
     ASSERT_TRUE(Decode("images\\windows.icons.png", icons));
+    EXPECT_EQ(0, alphaAt(icons, 128, 128));
+    EXPECT_GT(alphaAt(icons, 40, 256 + 128), 200);
     for (uint32_t row = 0; row < 2; ++row) {
-        EXPECT_EQ(0, alphaAt(icons, 128, row * 256 + 128)) << row;
         for (uint32_t col = 1; col < 5; ++col)
             EXPECT_GT(alphaAt(icons, col * 256 + 128, row * 256 + 128), 200) << col << "," << row;
     }

@@ -89,6 +89,41 @@ TEST_F(Footers, IconRowFollowsControllerPresence) {
     EXPECT_EQ(Slots(footer)[0].icon[0].source.y, 256.0f);
 }
 
+TEST_F(Footers, AHintsKeyboardIconCanBeAnotherKeyCapAndCrossFadesWithItsText) {
+    Footer footer(2);
+    footer.SetHints({7, 8, 12, 0}, true);
+    footer.SetHints({7, 8, 12, 0}, false, {1, 2, kBackspaceIconColumn, 4});
+    footer.Update(0.125f); // half way
+    struct Case {
+        bool controller;
+        std::vector<Rect> sources; // slot 2's icons
+        std::vector<float> opacities;
+    };
+    const Case cases[] = {
+        // The keyboard row: the slot's own cap fades out, the Backspace cap in.
+        {false, {{768, 256, 256, 256}, {0, 256, 256, 256}}, {0.5f, 0.5f}},
+        // The controller row keeps the slot's own button.
+        {true, {{768, 0, 256, 256}}, {1.0f}},
+    };
+    for (const Case& c : cases) {
+        footer.SetControllerPresent(c.controller);
+        const std::vector<Slot> s = Slots(footer);
+        ASSERT_EQ(s[2].icon.size(), c.sources.size()) << c.controller;
+        for (size_t i = 0; i < c.sources.size(); ++i) {
+            EXPECT_EQ(s[2].icon[i].source, c.sources[i]) << c.controller;
+            EXPECT_NEAR(s[2].icon[i].F("f_opacity"), c.opacities[i], 1e-5f) << c.controller;
+        }
+        EXPECT_EQ(s[1].icon.size(), 1u); // the others as before
+    }
+    // Settled, one icon; a column past the sheet's is its last.
+    footer.SetControllerPresent(false);
+    footer.Update(1.0f);
+    EXPECT_EQ(Slots(footer)[2].icon.size(), 1u);
+    EXPECT_EQ(Slots(footer)[2].icon[0].source.x, 0.0f);
+    footer.SetHints({7, 0, 0, 0}, true, {9, 2, 3, 4});
+    EXPECT_EQ(Slots(footer)[0].icon[0].source.x, 1024.0f);
+}
+
 TEST_F(Footers, LanguageSwitchReachesBothSetsNextFrame) {
     Footer footer(2);
     footer.SetHints({7, 0, 0, 0}, true);
