@@ -151,6 +151,7 @@ void emulation_load_level(uint8_t counter_a, uint8_t counter_b) {
 void emulation_run_frame() {
     fresh_presses[0] = fresh_presses[1] = 0;
     run_frame();
+    save_ended_game_record();
     for (uint32_t pad = 0; pad < 2; ++pad) {
         joypad_words[pad] &= ~late_releases[pad];
         late_releases[pad] = 0;

@@ -190,6 +190,10 @@ const std::vector<HookDef>& game_hooks(GameIndex game);
 
 void apply_rom_patches(const std::vector<RomPatch>& patches);
 void install_hooks(const std::vector<HookDef>& hooks);
+// Writes the settings file when a game has ended with something new in its record. Called after
+// each emulated frame: a hook ends the game inside the frame, where the sound lock is held and a
+// failed save's message box must not open.
+void save_ended_game_record();
 // Handler of opcode $42: runs the hook at the address, then the instruction it displaced.
 void op_wdm_hook();
 // The current game's eight-digit BCD score as a number.

@@ -90,14 +90,16 @@ void record(const std::vector<uint32_t>& ids) {
         Achieve(id, ALL_BITS);
 }
 
+bool record_save_due = false;
+
 void unhook(bool log) {
     if (log) game_print("emulation_destroy()\n");
     for (const HookRecord& r : installed_hooks)
         if (uint8_t* p = game_block_pointer(r.address)) *p = r.displaced;
     installed_hooks.clear();
     resume_allowed = 1;
-    // The game has ended: what it earned is on disk from now on, whatever happens later.
-    if (GameRecordChanged()) (void)SaveSettings();
+    // The game has ended: what it earned goes to disk as soon as the frame that ended it is over.
+    if (GameRecordChanged()) record_save_due = true;
 }
 
 const HookRecord* find_hook(uint32_t address, const uint8_t* opcode) {
@@ -220,6 +222,13 @@ void op_wdm_hook() {
 
 void emulation_destroy() {
     unhook(true);
+    save_ended_game_record();
+}
+
+void save_ended_game_record() {
+    if (!record_save_due) return;
+    record_save_due = false;
+    (void)SaveSettings();
 }
 
 uint32_t read_score() {

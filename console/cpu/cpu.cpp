@@ -730,20 +730,22 @@ static void op_beq_rel() {
 }
 
 static void op_bra_rel() {
+    const int32_t start = cpu_state.cycles - int32_t(cpu_state.fetch_speed);
     const int8_t offset = static_cast<int8_t>(fetch8());
     move_pc(current_pc() + offset);
     cpu_state.cycles += 6;
     if (cpu_state.pc_ptr == cpu_state.opcode_ptr)
-        cpu_idle_skip_on_jump();
+        cpu_idle_skip_on_jump(start);
     else
         cpu_idle_skip_on_branch();
 }
 
 static void op_brl_rell() {
+    const int32_t start = cpu_state.cycles - int32_t(cpu_state.fetch_speed);
     const int16_t offset = static_cast<int16_t>(fetch16());
     cpu_state.cycles += 6;
     bus_set_pc_base(cpu_internals.pb_base | ((current_pc() + offset) & 0xFFFF));
-    cpu_idle_skip_on_jump();
+    cpu_idle_skip_on_jump(start);
 }
 
 static void op_clc_impl() {
@@ -786,9 +788,10 @@ static void op_nop_impl() {
 }
 
 static void op_jmp_abs() {
+    const int32_t start = cpu_state.cycles - int32_t(cpu_state.fetch_speed);
     const uint16_t target = fetch16();
     bus_set_pc_base(cpu_internals.pb_base | target);
-    cpu_idle_skip_on_jump();
+    cpu_idle_skip_on_jump(start);
 }
 
 static void op_jml_long() {

@@ -100,8 +100,8 @@ extern CpuInternals cpu_internals;
 extern CpuState cpu_state;
 
 // The run loop executes instructions back to back while `cycles` stays below this limit (the next
-// event, the sound CPU's clock while it is in the boot area; any pending flag makes it the
-// minimum) and the sound CPU neither starts nor stops.
+// event, the sound CPU's clock while it is in the boot area without idle skipping; any pending
+// flag makes it the minimum) and the sound CPU neither starts nor stops.
 // Whatever raises a flag or moves `next_event` in the middle of an instruction calls
 // cpu_break_run.
 extern int32_t cpu_run_limit;

@@ -30,8 +30,10 @@ void cpu_skip_to_next_event();
 bool cpu_run_pass();
 
 // A jump or branch to its own opcode (JMP abs, BRA, BRL) can observe nothing before the next
-// event: the clock moves there at once, unless an interrupt is pending or a transfer is running.
-void cpu_skip_self_loop();
+// event: unless an interrupt is pending, the clock moves on by whole passes of the loop (from
+// `start`, the clock at its opcode) to the first pass that ends at or past the event, as stepping
+// would, and the sound CPU is brought up to that point.
+void cpu_skip_self_loop(int32_t start);
 
 // A taken branch calls cpu_idle_skip only when it lands on the idle-loop candidate.
 inline void cpu_idle_skip_on_branch() {
@@ -40,7 +42,7 @@ inline void cpu_idle_skip_on_branch() {
 }
 
 // After a jump: the self-loop skip when it landed on its own opcode.
-inline void cpu_idle_skip_on_jump() {
+inline void cpu_idle_skip_on_jump(int32_t start) {
     if (emulator_settings.idle_skip && cpu_state.pc_ptr == cpu_state.opcode_ptr)
-        cpu_skip_self_loop();
+        cpu_skip_self_loop(start);
 }

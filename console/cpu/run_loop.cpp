@@ -266,10 +266,17 @@ void cpu_skip_to_next_event() {
     apu_idle_catch_up(cpu_state.next_event); // runs with the main CPU marked as not executing
 }
 
-void cpu_skip_self_loop() {
-    const CpuState& c = cpu_state;
+void cpu_skip_self_loop(int32_t start) {
+    CpuState& c = cpu_state;
     if ((c.flags & (NMI_PENDING | IRQ_PENDING)) || c.in_dma || c.cycles >= c.next_event) return;
-    cpu_skip_to_next_event();
+    const int32_t cost = c.cycles - start;
+    if (cost <= 0) return;
+    if (apu_internal.apu_executing && apu_in_boot_area()) return;
+    const int32_t n = (c.next_event - c.cycles + cost - 1) / cost;
+    cpu_sync_sound();
+    c.cycles += (n - 1) * cost;
+    apu_catch_up(c.cycles, emulator_settings.idle_skip);
+    c.cycles += cost;
 }
 
 void cpu_idle_skip() {

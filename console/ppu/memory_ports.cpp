@@ -111,6 +111,7 @@ void ppu_write_vram_high_remapped(uint8_t value) {
 // $2118 (high 0) / $2119 (high 1).
 void ppu_write_vram_register(uint8_t value, uint32_t high) {
     if (!ppu_memory.vram) return;
+    ppu_draw_kept_lines();
     if (high)
         ppu_write_vram_high_remapped(value);
     else

@@ -35,6 +35,7 @@ extern const uint16_t* line_palette[240];
 void ppu_keep_pending_palette();
 // Every line on the live palette, no copies (frame start, reset).
 void ppu_reset_line_palettes();
+void ppu_draw_kept_lines();
 
 // ---- renderer state shared with the layer drawers ----
 

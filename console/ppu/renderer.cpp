@@ -55,6 +55,15 @@ void ppu_keep_pending_palette() {
     live_palette_from = to;
 }
 
+void ppu_draw_kept_lines() {
+    PpuDerivedState& d = ppu_derived;
+    if (live_palette_from <= d.pending_start_line) return;
+    const uint32_t current = d.current_line;
+    d.current_line = live_palette_from;
+    update_screen();
+    d.current_line = current;
+}
+
 void ppu_set_present_callback(PresentFrameFn fn) {
     present_frame = fn;
 }

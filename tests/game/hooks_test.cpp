@@ -359,6 +359,17 @@ TEST(GameEnd, ANewAchievementScoreOrPasswordIsOnDiskWhenTheGameEnds) {
         EXPECT_EQ(g_settings.bestScore[1], changed.bestScore[1]) << c.name;
         EXPECT_EQ(std::memcmp(g_settings.lastPassword, changed.lastPassword, 16), 0) << c.name;
     }
+    // A hook ends the game inside an emulated frame, where the sound lock is held: the file is
+    // written once that frame is over.
+    g_settings = DefaultSettings();
+    g_settingsFile = std::make_unique<DataFile>("quovels.cfg", "", UserFile | InUserFolder);
+    ASSERT_EQ(SaveSettings(), 0);
+    std::remove(path.c_str());
+    Achieve(0, ALL);
+    hook_end_game(0);
+    EXPECT_TRUE(ReadFileBytes(path).empty());
+    emulation_run_frame();
+    EXPECT_FALSE(ReadFileBytes(path).empty());
     g_settingsFile.reset();
     g_settings = DefaultSettings();
     g_rwPath = saved_rw;

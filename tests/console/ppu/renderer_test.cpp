@@ -330,6 +330,46 @@ TEST_F(LinePaletteTest, EveryLineKeepsItsLatchedColours) {
     }
 }
 
+// Lines latched before a palette write keep its colours; a later write to video memory through
+// the CPU's data port ($2118/$2119) must not reach them either: the picture is the one drawn with
+// the pending lines flushed at each palette write.
+TEST_F(LinePaletteTest, VideoMemoryWrittenAfterAPaletteWriteLeavesTheLinesBeforeItAlone) {
+    auto frame = [&](uint32_t scene_number, bool flush_at_palette_writes) {
+        build_scene(scene_number);
+        std::mt19937 random(scene_number * 13 + 5);
+        ppu_start_frame();
+        for (uint32_t v = 1; v <= 224; ++v) {
+            if (v % 16 == 4) {
+                if (flush_at_palette_writes) update_screen();
+                write(0x2121, uint8_t(random()));
+                write(0x2122, uint8_t(random()));
+                write(0x2122, uint8_t(random()));
+            }
+            if (v % 16 == 9) {
+                write(0x2115, 0x80); // increment after the high byte
+                write(0x2116, uint8_t(random()));
+                write(0x2117, uint8_t(random() & 0x7F));
+                for (uint32_t k = 0; k < 64; ++k)
+                    write(uint16_t(0x2118 + (k & 1)), uint8_t(random()));
+            }
+            ppu_latch_line(v);
+        }
+        ppu_vblank();
+        return std::vector<ScreenPixel>(frame_buffer, frame_buffer + 224 * 512);
+    };
+    for (uint32_t scene_number = 1; scene_number <= 4; ++scene_number) {
+        const std::vector<ScreenPixel> kept = frame(scene_number, false);
+        const std::vector<ScreenPixel> flushed = frame(scene_number, true);
+        uint32_t first_difference = 0;
+        while (first_difference < kept.size() &&
+               kept[first_difference] == flushed[first_difference])
+            ++first_difference;
+        EXPECT_EQ(first_difference, kept.size())
+            << "scene " << scene_number << ": first difference at row " << first_difference / 512
+            << " column " << first_difference % 512;
+    }
+}
+
 // Mode 1 with one solid tile per background: BG1 red, BG2 green, BG3 blue.
 class LayerSceneTest : public RendererTest {
 protected:
