@@ -85,9 +85,10 @@ DataFile::DataFile(const char* format, const char* argument, uint8_t fileFlags,
                 fromArchive = false;
             } else if (!tooLarge) {
                 struct stat info;
-                // Nothing there (a folder of the path missing or a file): not unreadable.
+                // Nothing there (a folder of the path missing or a file, or a link to such a
+                // place, which the first save fills): not unreadable.
                 unreadable =
-                    lstat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+                    stat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
             }
         }
     }

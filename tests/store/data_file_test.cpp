@@ -158,6 +158,18 @@ TEST_F(DataFileTest, MissingFilesAndFoldersFallBack) {
     DataFile folder("roms\\%s.rom", "quovels", 0);
     EXPECT_TRUE(InBlob(folder.data));
 
+    // A user file that is a link to nothing (its target, or a folder on the way, missing) is
+    // not there yet rather than unreadable.
+    WriteText(m_root / "plain", "a file");
+    for (const fs::path& nowhere : {m_root / "gone/quovels.cfg", m_root / "plain/quovels.cfg"}) {
+        fs::remove_all(m_root / "user");
+        fs::create_directories(m_root / "user");
+        fs::create_symlink(nowhere, m_root / "user/quovels.cfg");
+        DataFile linked("%s", "quovels.cfg", UserFile | InUserFolder);
+        EXPECT_FALSE(linked.unreadable) << nowhere;
+        EXPECT_TRUE(linked.fromArchive) << nowhere;
+    }
+
     // An unresolved user folder never becomes a path.
     g_rwPath = "g_rwPath";
     DataFile unresolved("%s", "quovels.cfg", UserFile | InUserFolder);

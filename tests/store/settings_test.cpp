@@ -443,18 +443,22 @@ TEST_F(SettingsFileTest, AShortOrALongFileKeepsItsRecord) {
 TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNeverReplaced) {
     UseArchiveDefault(FileOf(DefaultSettings(), 0));
     fs::create_directories(m_root / "user");
-    // Something that exists at the settings path but does not read: a folder, a pipe, and
-    // (when not running as root, who reads anything) a file without read permission.
+    // Something that exists at the settings path but does not read: a folder, a pipe, a link
+    // to itself, and (when not running as root, who reads anything) a file without read
+    // permission.
     enum Kind {
         Folder,
         Pipe,
+        LinkLoop,
         NoPermission
     };
-    for (Kind kind : {Folder, Pipe, NoPermission}) {
+    for (Kind kind : {Folder, Pipe, LinkLoop, NoPermission}) {
         fs::remove_all(UserFile());
         const std::vector<uint8_t> kept = FileOf(SampleRecord());
         if (kind == Folder) {
             fs::create_directory(UserFile());
+        } else if (kind == LinkLoop) {
+            fs::create_symlink(UserFile().filename(), UserFile());
         } else if (kind == Pipe) {
             ASSERT_EQ(0, mkfifo(UserFile().c_str(), 0600));
         } else {
@@ -466,7 +470,7 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNeverReplaced) {
         EXPECT_EQ(32768u, g_settings.masterVolume) << kind; // the defaults run
         g_settings.masterVolume = 5;
         EXPECT_EQ(-1, SaveSettings()) << kind;
-        EXPECT_TRUE(fs::exists(UserFile())) << kind;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(UserFile()))) << kind;
         EXPECT_FALSE(fs::exists(m_root / "user/quovels.cfg.bad")) << kind;
         if (kind == NoPermission) {
             fs::permissions(UserFile(), fs::perms::owner_all);
@@ -540,6 +544,39 @@ TEST_F(SettingsFileTest, ASettingsFileThatIsALinkIsSavedWhereItPoints) {
     ASSERT_EQ(0, SaveSettings());
     EXPECT_TRUE(fs::is_symlink(UserFile()));
     EXPECT_EQ(448u, fs::file_size(synced));
+}
+
+// A run that refuses the file behind a link and ends before its first save leaves the link
+// pointing at nothing: the next start runs on the defaults, and its save puts the file back where
+// the link points.
+TEST_F(SettingsFileTest, ALinkLeftPointingAtNothingIsSavedThroughAgain) {
+    UseArchiveDefault(FileOf(DefaultSettings(), 0));
+    const fs::path synced = m_root / "synced/quovels.cfg";
+    fs::create_directories(synced.parent_path());
+    fs::create_directories(m_root / "user");
+    std::vector<uint8_t> broken = FileOf(SampleRecord());
+    broken[300] ^= 1;
+    std::ofstream(synced, std::ios::binary)
+        .write(reinterpret_cast<const char*>(broken.data()), std::streamsize(broken.size()));
+    fs::create_symlink(synced, UserFile());
+
+    LoadSettingsAtStartUp(); // this run ends without saving
+    EXPECT_EQ(broken, ReadFileBytes(synced.string() + ".bad"));
+    ASSERT_FALSE(fs::exists(synced));
+
+    for (int start = 0; start < 2; ++start) {
+        g_settings = DefaultSettings();
+        LoadSettingsAtStartUp();
+        EXPECT_FALSE(g_settingsFile->unreadable) << start;
+        EXPECT_EQ(start == 0 ? 32768u : 2468u, g_settings.masterVolume) << start;
+        g_settings.masterVolume = 2468;
+        std::string reason;
+        ASSERT_EQ(0, SaveSettings(&reason)) << reason;
+        ASSERT_TRUE(fs::is_symlink(UserFile())) << start;
+        EXPECT_EQ(synced, fs::read_symlink(UserFile())) << start;
+        EXPECT_EQ(448u, fs::file_size(synced)) << start;
+    }
+    EXPECT_EQ(broken, ReadFileBytes(synced.string() + ".bad"));
 }
 
 // Every save that cannot happen says why, to the caller and to the receiver.
