@@ -27,6 +27,8 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 std::string s_failure;
+// The window a message box stays in front of: the last one created, while it lives.
+SDL_Window* s_boxOwner = nullptr;
 // The program while it shows a message box; 0 otherwise.
 std::atomic<pid_t> s_boxParent{0};
 
@@ -122,10 +124,12 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
     }
     w->m_restoredWidth = uint32_t(width);
     w->m_restoredHeight = uint32_t(height);
+    s_boxOwner = w->m_window;
     return w;
 }
 
 Window::~Window() {
+    if (s_boxOwner == m_window) s_boxOwner = nullptr;
     if (m_window != nullptr && IsFullScreen()) SDL_SetWindowFullscreen(m_window, 0);
     if (m_context != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     if (m_window != nullptr) SDL_DestroyWindow(m_window);
@@ -261,8 +265,13 @@ void SetMessageSinkForTest(MessageSink sink) {
 }
 
 void Window::ShowMessage(const char* caption, const char* text) {
+    // A shown window (full screen, say) is the box's parent, so the box never ends up behind it.
+    SDL_Window* parent =
+        s_boxOwner != nullptr && (SDL_GetWindowFlags(s_boxOwner) & SDL_WINDOW_SHOWN) != 0
+            ? s_boxOwner
+            : nullptr;
     if (s_messageSink != nullptr) {
-        s_messageSink(caption, text);
+        s_messageSink(caption, text, parent);
         return;
     }
     // SDL shows the box from a child process (its own, or zenity's), which must not stay on
@@ -270,7 +279,7 @@ void Window::ShowMessage(const char* caption, const char* text) {
     static std::once_flag s_forkHandler;
     std::call_once(s_forkHandler, [] { pthread_atfork(nullptr, nullptr, EndWithTheProgram); });
     s_boxParent = getpid();
-    const int shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, nullptr);
+    const int shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, parent);
     s_boxParent = 0;
     if (shown != 0) fprintf(stderr, "%s: %s\n", caption, text);
 }

@@ -55,7 +55,8 @@ public:
 
     // The address of a GL function of the current context, or null.
     static void* GetProcAddress(const char* name);
-    // A warning box with the caption and text; standard error when there is no display.
+    // A warning box with the caption and text, in front of the last window created while that
+    // one is shown; standard error when there is no display.
     static void ShowMessage(const char* caption, const char* text);
 
     SDL_Window* Handle() const { return m_window; }

@@ -7,8 +7,9 @@
 
 #include "platform/window/window.h"
 
-// Messages of Window::ShowMessage go to this function instead of a box (null restores the box).
-using MessageSink = void (*)(const char* caption, const char* text);
+// Messages of Window::ShowMessage go to this function instead of a box (null restores the box),
+// with the window the box would have as its parent (null for none).
+using MessageSink = void (*)(const char* caption, const char* text, SDL_Window* parent);
 void SetMessageSinkForTest(MessageSink sink);
 
 // Synthetic input, queued as the desktop would send it (alt: with the left Alt held).

@@ -102,11 +102,14 @@ TEST(AppShutdown, AFailedExitSaveIsShownAndTheExitStatusIsNotZero) {
         ResetOptions();
         g_commandLineLanguage = c.language;
         shown.List().clear();
+        shown.Parented().clear();
         ASSERT_EQ(0, AppInit()) << c.name;
         EXPECT_EQ(c.status, AppShutdown()) << c.name;
         EXPECT_EQ(c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shown},
                   shown.List())
             << c.name;
+        // No window in a headless start-up: the box has no parent.
+        EXPECT_EQ(std::vector<bool>(shown.List().size(), false), shown.Parented()) << c.name;
         EXPECT_TRUE(fs::is_directory(file) == c.folderInPlaceOfTheFile) << c.name;
     }
     EndHeadlessStartUps(root);

@@ -15,7 +15,42 @@ std::unique_ptr<Window> MakeWindow(uint32_t w, uint32_t h) {
     return Window::Create(o);
 }
 
+SDL_Window* s_lastParent = nullptr;
+int s_messages = 0;
+
+void RecordParent(const char*, const char*, SDL_Window* parent) {
+    s_lastParent = parent;
+    ++s_messages;
+}
+
 } // namespace
+
+// A message box stays in front of the window while one is shown (full screen, say); before it
+// and after it the box has no parent.
+TEST(Window, AMessageBoxHasTheShownWindowAsItsParent) {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    SetMessageSinkForTest(RecordParent);
+    s_messages = 0;
+    s_lastParent = reinterpret_cast<SDL_Window*>(&s_messages);
+    Window::ShowMessage("caption", "before any window");
+    EXPECT_EQ(nullptr, s_lastParent);
+    {
+        std::unique_ptr<Window> w = MakeWindow(320, 180);
+        ASSERT_TRUE(w);
+        Window::ShowMessage("caption", "hidden");
+        EXPECT_EQ(nullptr, s_lastParent);
+        w->Show();
+        Window::ShowMessage("caption", "shown");
+        EXPECT_EQ(w->Handle(), s_lastParent);
+        w->SetFullScreen(true);
+        Window::ShowMessage("caption", "full screen");
+        EXPECT_EQ(w->Handle(), s_lastParent);
+    }
+    Window::ShowMessage("caption", "after the window");
+    EXPECT_EQ(nullptr, s_lastParent);
+    EXPECT_EQ(5, s_messages);
+    SetMessageSinkForTest(nullptr);
+}
 
 TEST(Window, HiddenWindowWithAGl33Context) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
