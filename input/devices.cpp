@@ -104,8 +104,11 @@ uint8_t DpadBits(const PadState& s) {
         (s.buttons[PadDown] ? kDirDown : 0) | (s.buttons[PadUp] ? kDirUp : 0));
 }
 
+constexpr float kTimerEpsilon = 1.1920929e-7f;
+
 // Fires at the press, again after the delay, then once per period (at most once a frame);
-// `repeat` tells the later ones.
+// `repeat` tells the later ones. The timer stays above 0 while the control is held, also when a
+// frame lasts longer than the period.
 bool Repeat(float& t, bool held, float delay, float period, float dt, bool& repeat) {
     repeat = t > 0.0f;
     if (!held) {
@@ -117,8 +120,8 @@ bool Repeat(float& t, bool held, float delay, float period, float dt, bool& repe
         return true;
     }
     t -= dt;
-    if (t < 1.1920929e-7f) {
-        t += period;
+    if (t < kTimerEpsilon) {
+        t = std::max(t + period, kTimerEpsilon);
         return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -192,6 +193,31 @@ TEST_F(InputTest, HeldDpadRepeatsAfterTheDelayAtTheRate) {
     g_menuActions.clear();
     ProcessPadInput(s, false, dt);
     ASSERT_EQ(g_menuActions.size(), 1u);
+}
+
+// A held control is fresh once, whatever the display's frame period, even when a frame lasts
+// longer than the fastest repeat period.
+TEST_F(InputTest, AHeldButtonIsFreshOnlyAtItsPress) {
+    RegisterKeyboards();
+    const uint64_t pad = AddPad();
+    PadState s;
+    s.deviceId = pad;
+    s.buttons[PadB] = 1;
+    for (const int rate : {60, 50, 30, 25, 24}) {
+        const float dt = 1.0f / float(rate);
+        g_menuActions.clear();
+        g_menuRepeats.clear();
+        for (int frame = 0; frame < 3 * rate; ++frame)
+            ProcessPadInput(s, false, dt);
+        EXPECT_EQ(1, std::count(g_menuRepeats.begin(), g_menuRepeats.end(), false)) << rate;
+        EXPECT_GT(g_menuActions.size(), 10u) << rate; // it repeats
+        EXPECT_EQ(g_menuActions.size(),
+                  size_t(std::count(g_menuActions.begin(), g_menuActions.end(), kActionBack)))
+            << rate;
+        s.buttons[PadB] = 0;
+        ProcessPadInput(s, false, dt);
+        s.buttons[PadB] = 1;
+    }
 }
 
 TEST_F(InputTest, OtherPadsSend25InMenus) {

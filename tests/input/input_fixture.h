@@ -9,11 +9,15 @@
 #include "input/input.h"
 
 inline std::vector<uint32_t> g_menuActions;
+inline std::vector<bool> g_menuRepeats; // beside g_menuActions while a test clears it
 inline int g_playerChanges = 0;
 
 class RecordingListener final : public InputListener {
 public:
-    void OnMenuAction(MenuAction action, bool) override { g_menuActions.push_back(action); }
+    void OnMenuAction(MenuAction action, bool repeat) override {
+        g_menuActions.push_back(action);
+        g_menuRepeats.push_back(repeat);
+    }
     void OnPlayerDeviceChanged() override { ++g_playerChanges; }
 };
 inline RecordingListener g_listener;
