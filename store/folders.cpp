@@ -8,7 +8,21 @@
 
 #include "platform/platform.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 #include "store/user_file.h"
+
+static int s_lockError = 0;
+
+void SetUserFolderLockErrorForTest(int error) {
+    s_lockError = error;
+}
+
+// flock without waiting, or the error a test set.
+static int LockWithoutWaiting(int fd) {
+    if (s_lockError == 0) return flock(fd, LOCK_EX | LOCK_NB);
+    errno = s_lockError;
+    return -1;
+}
 
 int InitUserFolder() {
     std::string folder;
@@ -48,11 +62,16 @@ UserFolderState TakeUserFolder(std::string& reason) {
         reason = SystemReason(path, errno);
         return UserFolderState::Unwritable;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (LockWithoutWaiting(fd) != 0) {
         const int error = errno;
         close(fd);
-        reason = SystemReason(path, error);
-        return error == EWOULDBLOCK ? UserFolderState::InUse : UserFolderState::Unwritable;
+        if (error == EWOULDBLOCK) {
+            reason = SystemReason(path, error);
+            return UserFolderState::InUse;
+        }
+        // A file system without locks (some network homes): the saves go ahead without one.
+        DebugLog("Cannot lock %s.", SystemReason(path, error).c_str());
+        return UserFolderState::Ready;
     }
     // Held until the process ends, which lets go of it.
     s_lock = fd;

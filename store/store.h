@@ -267,12 +267,13 @@ int InitUserFolder();
 // The file in the user folder whose advisory lock the running copy of the program holds.
 constexpr const char* kUserFolderLockName = "quovels.cfg.lock";
 enum class UserFolderState {
-    Ready,      // created if it was missing, writable, and locked for this process
+    Ready,      // created if it was missing, writable, and locked for this process if it can be
     InUse,      // another copy holds the lock
     Unwritable, // no user folder, or it cannot be created or written (the reason says why)
 };
 // Takes the user folder for the rest of the process, so that two copies never write one settings
-// file: creates it when missing and locks its lock file (flock, without waiting).
+// file: creates it when missing and locks its lock file (flock, without waiting). A file system
+// that cannot lock (some network homes) is logged, and the folder is used without the lock.
 UserFolderState TakeUserFolder(std::string& reason);
 
 // The executable's folder with a trailing '/'; -1 (folder unchanged) when it cannot be read.

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/app_testing.h"
+#include "store/store_testing.h"
 #include "tests/app/shown_messages.h"
 #include "tests/support/support.h"
 
@@ -152,6 +154,30 @@ TEST(AppInit, ASecondCopyOnTheSameUserFolderEndsWithoutWriting) {
         ++entries;
     EXPECT_EQ(entries, 2u) << "the file and the lock file only";
     close(first);
+    EndHeadlessStartUps(root);
+}
+
+// A user folder whose file system gives no locks is used without one: one line in the log, and
+// the saves go ahead.
+TEST(AppInit, AUserFolderThatCannotBeLockedIsUsedWithoutTheLock) {
+    const fs::path root = fs::temp_directory_path() / ("hd_no_lock_" + std::to_string(getpid()));
+    const fs::path folder = root / "HarrowmoorAndDuskvigil";
+    fs::remove_all(root);
+    EnvScope scope(Env{{"XDG_DATA_HOME", root.string()}});
+    SetUserFolderLockErrorForTest(ENOLCK);
+    g_headlessStartUp = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AppInit(), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string line =
+        "Cannot lock " + (folder / kUserFolderLockName).string() + ": " + strerror(ENOLCK) + ".";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind("Cannot lock")) << log;
+    EXPECT_EQ(log.find("Nothing will be saved"), std::string::npos) << log;
+    EXPECT_TRUE(g_frontendStarted);
+    EXPECT_EQ(AppShutdown(), 0);
+    EXPECT_EQ(fs::file_size(folder / "quovels.cfg"), kSettingsSize);
+    SetUserFolderLockErrorForTest(0);
     EndHeadlessStartUps(root);
 }
 
