@@ -1,7 +1,8 @@
 #pragma once
 
 // Test support of the controllers and the keyboard services: virtual pads, fixed repeat timing and
-// the keyboard layout without a window. Included only by tests.
+// the keyboard layout without a window. Included only by tests (and the controller and keyboard
+// code, which defines these and uses the fixed timing and layout while they are set).
 
 #include <cstdint>
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Test support of the window: synthetic desktop input and the message box's stand-in. Included
-// only by tests.
+// only by tests (and the window's code, which defines these and hands messages to the stand-in
+// while one is set).
 
 #include <cstdint>
 
