@@ -1,6 +1,7 @@
 #include <string>
 
 #include "store/store.h"
+#include "store/usage.h"
 
 bool g_fullscreenOption = false;
 bool g_windowedOption = false;

@@ -11,7 +11,16 @@
 #include "store/store_testing.h"
 #include "store/user_file.h"
 
+// The lock file this process holds locked, and its path.
+static int s_lock = -1;
+static std::string s_lockPath;
 static int s_lockError = 0;
+
+void ReleaseUserFolderForTest() {
+    if (s_lock >= 0) close(s_lock);
+    s_lock = -1;
+    s_lockPath.clear();
+}
 
 void SetUserFolderLockErrorForTest(int error) {
     s_lockError = error;
@@ -48,14 +57,8 @@ UserFolderState TakeUserFolder(std::string& reason) {
         reason = GetString(kTextNoUserFolder);
         return UserFolderState::Unwritable;
     }
-    static int s_lock = -1;
-    static std::string s_lockPath;
     const std::string path = g_rwPath + kUserFolderLockName;
     if (s_lock >= 0 && s_lockPath == path) return UserFolderState::Ready; // a start-up again
-    if (s_lock >= 0) {
-        close(s_lock); // another folder now (tests)
-        s_lock = -1;
-    }
     if (CreateParentFolders(path, reason) != 0) return UserFolderState::Unwritable;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {

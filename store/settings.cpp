@@ -202,7 +202,7 @@ void SetSaveFailureReceiver(SaveFailureReceiver receiver) {
     s_saveFailureReceiver = receiver;
 }
 
-int SaveSettings(std::string* reason) {
+int SaveSettings() {
     const uint8_t* states[2] = {};
     size_t sizes[2] = {};
     for (int game = 0; game < 2; ++game) {
@@ -229,7 +229,6 @@ int SaveSettings(std::string* reason) {
         }
         why = g_settingsFile->saveError;
     }
-    if (reason != nullptr) *reason = why;
     if (s_saveFailureReceiver != nullptr) s_saveFailureReceiver(why);
     return -1;
 }

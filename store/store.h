@@ -188,8 +188,8 @@ using SaveFailureReceiver = void (*)(const std::string& reason);
 void SetSaveFailureReceiver(SaveFailureReceiver receiver);
 
 // Writes the record and the two resume blobs through the settings file: 0, or -1 with the
-// reason (localized) in `reason` and given to the failure receiver.
-int SaveSettings(std::string* reason = nullptr);
+// reason (localized) given to the failure receiver.
+int SaveSettings();
 
 // Whether what a game changes in the record (achievements, best scores, the stored passwords)
 // differs from the file as it was last loaded or saved.
@@ -264,8 +264,6 @@ const char* LanguageName(int language);
 // Sets g_rwPath; always 0.
 int InitUserFolder();
 
-// The file in the user folder whose advisory lock the running copy of the program holds.
-constexpr const char* kUserFolderLockName = "quovels.cfg.lock";
 enum class UserFolderState {
     Ready,      // created if it was missing, writable, and locked for this process if it can be
     InUse,      // another copy holds the lock
@@ -307,7 +305,4 @@ extern const char* const LocalizedStrings[kStringCount][kLanguageCount];
 // Text of a key in a language (kCurrentLanguage for the one in effect); "" for unknown keys.
 std::string GetString(uint32_t key, uint32_t language = kCurrentLanguage);
 
-// The command line's usage, with one "%s" for the settings file's path, by language.
-extern const char* const UsageStrings[kLanguageCount];
-std::string GetUsageString(uint32_t language = kCurrentLanguage);
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,4 +1,5 @@
 #include "store/store.h"
+#include "store/usage.h"
 
 // One row per text key: English, French, Italian, German, Spanish.
 // clang-format off

@@ -153,6 +153,6 @@ std::unique_ptr<AudioEngine> CreateAudioEngine(int32_t& result) {
 }
 
 std::string AudioDeviceError() {
-    if (FakeAudioEngineSelected()) return "the fake engine refused the format";
+    if (FakeAudioEngineSelected()) return FakeAudioEngineError();
     return s_lastError;
 }

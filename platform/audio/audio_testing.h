@@ -2,10 +2,11 @@
 
 // Test support of the audio device: a fake engine that stands in for the SDL one, fails on demand
 // and plays its buffers on the calling thread. Included only by tests (and the device, which hands
-// out the fake engine while it is selected).
+// out the fake engine and its errors while it is selected).
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/audio/audio.h"
 
@@ -28,6 +29,7 @@ FakeAudioControl& FakeAudio();
 // thread. Copies the played bytes to `played` when given. False when nothing is queued.
 bool FakeAudioPlayBuffer(void* played = nullptr, uint32_t capacity = 0);
 
-// The device's side: whether fake engines are selected, and a new one.
+// The device's side: whether fake engines are selected, a new one, and why one failed.
 bool FakeAudioEngineSelected();
 std::unique_ptr<AudioEngine> CreateFakeAudioEngine(int32_t& result);
+std::string FakeAudioEngineError();

@@ -84,6 +84,10 @@ std::unique_ptr<AudioEngine> CreateFakeAudioEngine(int32_t& result) {
     return std::make_unique<FakeAudioEngine>();
 }
 
+std::string FakeAudioEngineError() {
+    return "the fake engine refused the format";
+}
+
 void UseFakeAudioEngine(bool fake) {
     s_fakeSelected = fake;
     s_control = FakeAudioControl();

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/window/hang_up.h"
 #include "platform/window/window.h"
 #include "platform/window/window_testing.h"
 

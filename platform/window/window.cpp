@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/window/hang_up.h"
 #include "platform/window/window_testing.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -131,11 +131,6 @@ bool TranslateKey(uint32_t usage, uint32_t layoutKey, uint32_t& virtualKey, uint
 // The position of a set-1 code (kExtendedKey included), 0 when none.
 uint32_t UsageFromScanCode(uint32_t scanCode);
 
-// A hang-up (SIGHUP: the terminal the program was started from closed) arrives as a Close, so the
-// program ends through its usual exit and its save, as SDL has SIGINT and SIGTERM do. A hang-up
-// that is ignored (nohup) stays ignored. Window::Create calls it.
-void CatchHangUp();
-
 // Takes the next event that means something to the window procedure; false when none is queued.
 // Alt, F10 and keys pressed with Alt are system keys and never delivered; Alt+Enter switches the
 // window between full screen and a window on the way.

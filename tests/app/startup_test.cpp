@@ -20,6 +20,7 @@ namespace {
 void EndHeadlessStartUps(const fs::path& root) {
     g_headlessStartUp = false;
     SetSaveFailureReceiver(nullptr);
+    ReleaseUserFolderForTest();
     fs::remove_all(root);
     g_settingsFile.reset();
     g_settings = DefaultSettings();

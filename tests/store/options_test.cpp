@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "store/store.h"
+#include "store/usage.h"
 #include "tests/support/support.h"
 
 namespace fs = std::filesystem;

@@ -36,6 +36,17 @@ std::vector<fs::path> Entries(const fs::path& folder) {
     return entries;
 }
 
+// A save, with the reason a failed one gives the failure receiver in `reason`.
+int SaveGivingTheReason(std::string& reason) {
+    static std::string s_told;
+    s_told.clear();
+    SetSaveFailureReceiver([](const std::string& told) { s_told = told; });
+    const int result = SaveSettings();
+    SetSaveFailureReceiver(nullptr);
+    reason = s_told;
+    return result;
+}
+
 bool SameRecord(const SettingsRecord& a, const SettingsRecord& b) {
     return memcmp(&a, &b, sizeof(SettingsRecord)) == 0;
 }
@@ -377,7 +388,7 @@ TEST_F(SettingsFileTest, RefusedFilesAreKeptUnderNewNamesAndNeverOverAnOlderCopy
     }
     // The sixth refused file is left in place and saving says why.
     std::string reason;
-    EXPECT_EQ(-1, SaveSettings(&reason));
+    EXPECT_EQ(-1, SaveGivingTheReason(reason));
     EXPECT_EQ(refused.back(), ReadFileBytes(UserFile()));
     EXPECT_NE(std::string::npos, reason.find(UserFile().string() + ".bad.4")) << reason;
     EXPECT_EQ(copies.size() + 1,
@@ -571,7 +582,7 @@ TEST_F(SettingsFileTest, ALinkLeftPointingAtNothingIsSavedThroughAgain) {
         EXPECT_EQ(start == 0 ? 32768u : 2468u, g_settings.masterVolume) << start;
         g_settings.masterVolume = 2468;
         std::string reason;
-        ASSERT_EQ(0, SaveSettings(&reason)) << reason;
+        ASSERT_EQ(0, SaveGivingTheReason(reason)) << reason;
         ASSERT_TRUE(fs::is_symlink(UserFile())) << start;
         EXPECT_EQ(synced, fs::read_symlink(UserFile())) << start;
         EXPECT_EQ(448u, fs::file_size(synced)) << start;
@@ -579,7 +590,7 @@ TEST_F(SettingsFileTest, ALinkLeftPointingAtNothingIsSavedThroughAgain) {
     EXPECT_EQ(broken, ReadFileBytes(synced.string() + ".bad"));
 }
 
-// Every save that cannot happen says why, to the caller and to the receiver.
+// Every save that cannot happen says why to the receiver.
 TEST_F(SettingsFileTest, AFailedSaveGivesItsReason) {
     UseArchiveDefault(FileOf(DefaultSettings(), 0));
     static std::vector<std::string> told;
@@ -605,9 +616,7 @@ TEST_F(SettingsFileTest, AFailedSaveGivesItsReason) {
         c.arrange();
         LoadSettingsAtStartUp();
         told.clear();
-        std::string reason;
-        EXPECT_EQ(-1, SaveSettings(&reason)) << c.name;
-        EXPECT_EQ(c.reason, reason) << c.name;
+        EXPECT_EQ(-1, SaveSettings()) << c.name;
         EXPECT_EQ(std::vector<std::string>{c.reason}, told) << c.name;
         g_rwPath = (m_root / "user").string() + "/";
     }
@@ -616,11 +625,11 @@ TEST_F(SettingsFileTest, AFailedSaveGivesItsReason) {
     fs::remove_all(m_root / "user");
     fs::create_directories(UserFile());
     LoadSettingsAtStartUp();
-    std::string reason;
-    EXPECT_EQ(-1, SaveSettings(&reason));
-    EXPECT_EQ(file + " konnte beim Programmstart nicht gelesen werden und wurde unverändert "
-                     "gelassen.",
-              reason);
+    told.clear();
+    EXPECT_EQ(-1, SaveSettings());
+    EXPECT_EQ(std::vector<std::string>{file + " konnte beim Programmstart nicht gelesen werden und "
+                                              "wurde unverändert gelassen."},
+              told);
     SetLanguage(-1);
     SetSaveFailureReceiver(nullptr);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "store/store.h"
+#include "store/usage.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "gfx/gl/gl.h"
 #include "platform/window/window.h"
 #include "platform/window/window_testing.h"
+#include "store/store_testing.h"
 #include "ui/ui.h"
 #include "ui/ui_testing.h"
 
@@ -119,6 +120,7 @@ void ProgramDriver::Stop(const std::function<void()>& afterShutdown) {
     // What the end of the process would release: a later start builds its screens, pictures and
     // fonts again, on the GL context of its own window.
     ResetMenusForTest();
+    ReleaseUserFolderForTest();
     ClearTextureRegistry();
     ClearFontRegistry();
     m_started = false;
