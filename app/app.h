@@ -40,7 +40,9 @@ bool TakeCloseRequest();
 // Draws every screen and presents the picture; the settings record keeps the full-screen state
 // the present reports.
 void DrawFrame();
-// dt > 0: the per-frame update; otherwise records a pointer event (button ~0 for moves).
+// The button of a pointer event that is a move.
+constexpr uint32_t kNoButton = ~0u;
+// dt > 0: the per-frame update; otherwise records a pointer event (button kNoButton for moves).
 void UpdateMouse(uint8_t buttonEvent, uint8_t held, uint32_t button, float dt);
 // Seconds per displayed frame; the current period when the display cannot say.
 float GetFramePeriod();

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kNoButton = ~0u;
-
 void ServiceAudioOutput() {
     if (!g_audioReady) return;
     if (!g_audioAvailable) {

@@ -15,7 +15,6 @@ bool g_firstFramePresented = false;
 namespace {
 
 constexpr float kCursorHideSeconds = 3.0f;
-constexpr uint32_t kNoButton = ~0u;
 
 std::unique_ptr<GlRenderer> s_glRenderer;
 bool s_keyboardsRegistered = false;

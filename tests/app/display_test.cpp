@@ -233,7 +233,7 @@ TEST_F(MouseTest, HeldButtonRepeatsAfterTheDelayAtTheRepeatRate) {
     std::vector<int> pressFrames;
     for (int frame = 1; frame * dt <= delay + 2 * period + dt / 2; ++frame) {
         const size_t before = g_clicks.size();
-        UpdateMouse(0, 0, ~0u, dt);
+        UpdateMouse(0, 0, kNoButton, dt);
         if (g_clicks.size() > before) pressFrames.push_back(frame);
     }
     // The delay, then one press per period, at the cursor's position now.
@@ -249,14 +249,14 @@ TEST_F(MouseTest, HeldButtonRepeatsAfterTheDelayAtTheRepeatRate) {
     MainWndProc(up);
     const size_t released = g_clicks.size();
     for (int frame = 0; frame < 16; ++frame)
-        UpdateMouse(0, 0, ~0u, dt);
+        UpdateMouse(0, 0, kNoButton, dt);
     EXPECT_EQ(g_clicks.size(), released);
 }
 
 TEST_F(MouseTest, CursorHidesThreeSecondsAfterItWasShownEvenWhileMoving) {
     const float dt = 0.125f;
     for (int i = 0; i < 40; ++i)
-        UpdateMouse(0, 0, ~0u, dt); // whatever came before: hidden now
+        UpdateMouse(0, 0, kNoButton, dt); // whatever came before: hidden now
     EXPECT_FALSE(CursorShownForTest());
 
     WindowEvent move;
@@ -268,7 +268,7 @@ TEST_F(MouseTest, CursorHidesThreeSecondsAfterItWasShownEvenWhileMoving) {
     int hiddenAt = 0;
     for (int frame = 1; frame <= 30 && hiddenAt == 0; ++frame) {
         MainWndProc(move); // moves do not restart the timer while the cursor shows
-        UpdateMouse(0, 0, ~0u, dt);
+        UpdateMouse(0, 0, kNoButton, dt);
         if (!CursorShownForTest()) hiddenAt = frame;
     }
     EXPECT_EQ(hiddenAt, 24); // 3.0 s
