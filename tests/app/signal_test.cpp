@@ -73,20 +73,11 @@ fs::path FreshRoot(int signal) {
 TEST(Signals, HangUpTerminateAndInterruptSaveAndExitZero) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     for (const int signal : {SIGHUP, SIGTERM, SIGINT}) {
-        const fs::path root = fs::temp_directory_path() / ("hd_signal_" + std::to_string(getpid()) +
-                                                           "_" + std::to_string(signal));
-        fs::remove_all(root);
-        fs::create_directories(root);
+        const fs::path root = FreshRoot(signal);
         const fs::path log = root / "stderr.txt";
         const pid_t child = StartProgram(root, log);
         ASSERT_GT(child, 0);
-        // The window is up once the keyboards are registered.
-        bool ready = false;
-        for (int i = 0; i < 1500 && !ready; ++i) {
-            ready = ReadText(log).find("Keyboard is available.") != std::string::npos;
-            if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        EXPECT_TRUE(ready) << ReadText(log);
+        EXPECT_TRUE(WaitUntilReady(log)) << ReadText(log);
         kill(child, signal);
         const int status = WaitFor(child, 60);
         if (status == -1) {
