@@ -40,7 +40,7 @@ SettingsRecord DefaultSettings() {
     r.windowY = 0x7FFFFFFF;
     r.clientWidth = 1280;
     r.clientHeight = 720;
-    r.resumeWord[0] = r.resumeWord[1] = 0xFFFFFFFFu;
+    r.resumeWord[0] = r.resumeWord[1] = kNoResume;
     r.reserved1 = 1;
     r.reserved2 = 2;
     r.masterVolume = 32768;
@@ -122,7 +122,7 @@ static void DropStatesThatDoNotFit(SettingsRecord& record, uint64_t count) {
         dropped[game] = size[game] > kResumeStateCapacity || (size[game] != 0 && end[game] > count);
         if (dropped[game]) {
             record.resumeStateSize[game] = 0;
-            record.resumeWord[game] = 0xFFFFFFFFu;
+            record.resumeWord[game] = kNoResume;
         }
     }
     if (dropped[0] || dropped[1] || end[1] != count) {
@@ -189,13 +189,11 @@ struct SaveRefusal {
 static SaveRefusal s_saveRefusal;
 static SaveFailureReceiver s_saveFailureReceiver = nullptr;
 
-// A text of the table in the language in effect, with the path for each "%s".
-static std::string TextWithPath(uint32_t key, const std::string& path) {
-    std::string text = GetString(key);
-    for (size_t at = text.find("%s"); at != std::string::npos;
-         at = text.find("%s", at + path.size()))
-        text.replace(at, 2, path);
-    return text;
+// A refusal's text in the language in effect: its "%s" are the file, then the names of its first
+// and its last kept copy.
+static std::string RefusalText(uint32_t key, const std::string& path) {
+    return FormatString(GetString(key).c_str(), path.c_str(), KeptCopyName(path, 0).c_str(),
+                        KeptCopyName(path, kKeptCopies - 1).c_str());
 }
 
 void SetSaveFailureReceiver(SaveFailureReceiver receiver) {
@@ -214,7 +212,7 @@ int SaveSettings() {
                                                         states[0], sizes[0], states[1], sizes[1]);
     std::string why;
     if (s_saveRefusal.key != 0) {
-        why = TextWithPath(s_saveRefusal.key, s_saveRefusal.path);
+        why = RefusalText(s_saveRefusal.key, s_saveRefusal.path);
     } else if (!s_saveRefusal.reason.empty()) {
         why = s_saveRefusal.reason;
     } else if (g_settingsFile == nullptr || (g_settingsFile->flags & UserFile) == 0 ||

@@ -287,11 +287,11 @@ std::string ExtraFolder();
 // Localized texts
 
 constexpr uint32_t kStringCount = 220;
-// Keys of the program's own texts past the specified ones.
+// Keys of the program's own texts, past the original table's.
 constexpr uint32_t kTextDataUnusable = 213; // one %s: the reason
 constexpr uint32_t kTextSaveFailed = 214;
 constexpr uint32_t kTextSettingsUnreadable = 215; // %s: the settings file
-constexpr uint32_t kTextKeptCopiesTaken = 216;    // each %s: the refused file
+constexpr uint32_t kTextKeptCopiesTaken = 216;    // %s: the refused file, its first and last copy
 constexpr uint32_t kTextNoUserFolder = 217;
 constexpr uint32_t kTextAlreadyRunning = 218;
 constexpr uint32_t kTextVideoNotFound = 219; // the museum's video section without its file

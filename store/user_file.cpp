@@ -215,9 +215,13 @@ void RemoveStaleTemporaries(const std::string& target) {
     }
 }
 
+std::string KeptCopyName(const std::string& path, int copy) {
+    return path + ".bad" + (copy == 0 ? "" : "." + std::to_string(copy));
+}
+
 int KeepRefusedFile(const std::string& path, std::string& kept) {
     for (int copy = 0; copy < kKeptCopies; ++copy) {
-        const std::string name = path + ".bad" + (copy == 0 ? "" : "." + std::to_string(copy));
+        const std::string name = KeptCopyName(path, copy);
         if (MoveWithoutReplacing(path, name) == 0) {
             kept = name;
             return 0;

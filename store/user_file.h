@@ -32,6 +32,9 @@ int WriteReplacing(const std::string& target, const uint8_t* bytes, uint64_t cou
 // files and links (a link itself, never what it points to).
 void RemoveStaleTemporaries(const std::string& target);
 
+// The name of a refused file's copy: "<path>.bad" for copy 0, "<path>.bad.<copy>" after it.
+std::string KeptCopyName(const std::string& path, int copy);
+
 // Moves a refused file to the first free name of "<path>.bad", "<path>.bad.1" ... An existing
 // copy is never replaced: 0 with the new name in `kept`, or -1 with the file left in place
 // (errno EEXIST when every name is taken).

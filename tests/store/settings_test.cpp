@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "store/store.h"
+#include "store/user_file.h"
 #include "tests/support/support.h"
 #include "tools/tools.h"
 
@@ -390,7 +391,11 @@ TEST_F(SettingsFileTest, RefusedFilesAreKeptUnderNewNamesAndNeverOverAnOlderCopy
     std::string reason;
     EXPECT_EQ(-1, SaveGivingTheReason(reason));
     EXPECT_EQ(refused.back(), ReadFileBytes(UserFile()));
-    EXPECT_NE(std::string::npos, reason.find(UserFile().string() + ".bad.4")) << reason;
+    // The names of the first and the last copy, in English by default.
+    const std::string file = UserFile().string();
+    EXPECT_NE(std::string::npos, reason.find("(" + file + ".bad to " + file + ".bad." +
+                                             std::to_string(kKeptCopies - 1) + ")"))
+        << reason;
     EXPECT_EQ(copies.size() + 1,
               static_cast<size_t>(std::distance(fs::directory_iterator(m_root / "user"), {})));
 }
