@@ -168,7 +168,12 @@ int WriteReplacing(const std::string& target, const uint8_t* bytes, uint64_t cou
         error = SystemReason(target, reason);
         return -1;
     }
-    bool ok = WriteAll(fd, bytes, count) && fsync(fd) == 0;
+    // The new file keeps the permissions the user gave the old one (a chmod 600, say).
+    struct stat old;
+    bool ok = true;
+    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ok = fchmod(fd, old.st_mode & 0777) == 0;
+    ok = ok && WriteAll(fd, bytes, count) && fsync(fd) == 0;
     int reason = errno;
     if (close(fd) != 0 && ok) {
         ok = false;

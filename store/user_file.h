@@ -23,8 +23,9 @@ int CreateParentFolders(const std::string& path, std::string& error);
 bool ResolveLinks(const std::string& path, std::string& target);
 
 // Writes the bytes to a new temporary beside `target` (created exclusively, never through a
-// link), syncs it and renames it over `target`, so the old file is replaced only by a complete
-// new one. 0, or -1 with the path and the system's reason in `error`.
+// link, with the old file's permissions when there is one), syncs it and renames it over
+// `target`, so the old file is replaced only by a complete new one. 0, or -1 with the path and
+// the system's reason in `error`.
 int WriteReplacing(const std::string& target, const uint8_t* bytes, uint64_t count,
                    std::string& error);
 

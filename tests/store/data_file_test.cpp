@@ -235,4 +235,42 @@ TEST_F(DataFileTest, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(names, std::vector<std::string>{"quovels.cfg"});
 }
 
+// A save keeps the permissions of the file it replaces, behind a link too; a new file gets the
+// usual ones (the umask's).
+TEST_F(DataFileTest, ASaveKeepsTheModeOfTheFileItReplaces) {
+    const mode_t oldMask = umask(022);
+    const fs::path settings = m_root / "user/quovels.cfg";
+    const fs::path synced = m_root / "synced/quovels.cfg";
+    struct Case {
+        bool linked;
+        int mode; // of the old file; -1 for none
+        unsigned saved;
+    };
+    const std::vector<Case> cases = {
+        {false, -1, 0644},   {false, 0600, 0600}, {false, 0640, 0640},
+        {false, 0444, 0444}, {true, 0600, 0600},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(m_root / "user");
+        fs::remove_all(m_root / "synced");
+        const fs::path file = c.linked ? synced : settings;
+        if (c.mode >= 0) {
+            WriteText(file, "old");
+            ASSERT_EQ(0, chmod(file.c_str(), static_cast<mode_t>(c.mode)));
+        }
+        if (c.linked) {
+            fs::create_directories(settings.parent_path());
+            fs::create_symlink(synced, settings);
+        }
+        DataFile data("%s", "quovels.cfg", UserFile | InUserFolder);
+        ASSERT_TRUE(data.Replace(reinterpret_cast<const uint8_t*>("new"), 3));
+        ASSERT_EQ(0, data.Save()) << data.saveError;
+        struct stat info;
+        ASSERT_EQ(0, stat(file.c_str(), &info));
+        EXPECT_EQ(c.saved, info.st_mode & 07777) << c.linked << " " << c.mode;
+        EXPECT_EQ("new", ReadText(file));
+    }
+    umask(oldMask);
+}
+
 } // namespace
