@@ -83,6 +83,11 @@ void AudioSetVideoStream(AudioStream* stream);
 // in), with the same wait.
 void AudioRemoveVideoStream(AudioStream* stream);
 
+// The decoder keeps every codebook entry in memory, and an ordered codebook declares millions
+// of them in a few bytes: whether the codebooks of one Vorbis setup header packet hold few
+// enough entries in all. A header that is malformed or ends early passes: the decoder refuses
+// it.
+[[nodiscard]] bool VorbisSetupFits(const uint8_t* packet, size_t bytes);
 // Whether the codebooks of every Vorbis stream in an Ogg file (the first and any chained after
 // it) hold few enough entries for the decoder's memory; at most four streams may be open at
 // once. Files the decoder refuses anyway may pass.

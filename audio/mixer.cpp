@@ -68,9 +68,8 @@ void CloseDecoder(SoundEntry& entry) {
     entry.decoder = nullptr;
 }
 
-// The decoder keeps every codebook entry in memory, and an ordered codebook declares millions
-// of them in a few bytes: a stream whose codebooks hold more entries than this is refused.
-// libvorbis's encoder writes 5,000 to 12,000 in all.
+// A setup header whose codebooks hold more entries than this in all is refused. libvorbis's
+// encoder writes 5,000 to 12,000 in all.
 constexpr int64_t kMaxCodebookEntries = int64_t(1) << 20;
 
 // The values of a lookup table of type 1: the largest v with v^dimensions <= entries.
@@ -88,58 +87,6 @@ int64_t LatticeValues(int64_t entries, int64_t dimensions) {
         }
     }
     return low;
-}
-
-// Whether the codebooks of a setup header hold at most kMaxCodebookEntries entries in all. A
-// header that is malformed or ends early passes: the decoder refuses it.
-bool CodebooksFit(const ogg_packet& setup) {
-    oggpack_buffer b;
-    oggpack_readinit(&b, setup.packet, int(setup.bytes));
-    oggpack_adv(&b, 7 * 8); // the packet type and "vorbis"
-    const long books = oggpack_read(&b, 8) + 1;
-    int64_t total = 0;
-    for (long n = 0; n < books; ++n) {
-        if (oggpack_read(&b, 24) != 0x564342) return true;
-        const long dimensions = oggpack_read(&b, 16), entries = oggpack_read(&b, 24);
-        if (entries < 0) return true;
-        total += entries;
-        if (total > kMaxCodebookEntries) return false;
-        if (oggpack_read(&b, 1) == 1) {
-            // Ordered: runs of entries, each one bit longer than the run before.
-            long length = oggpack_read(&b, 5) + 1;
-            for (long i = 0; i < entries; ++length) {
-                long bits = 0;
-                while ((entries - i) >> bits)
-                    ++bits;
-                const long run = oggpack_read(&b, int(bits));
-                if (run < 0 || run > entries - i || length > 32) return true;
-                i += run;
-            }
-        } else {
-            const bool sparse = oggpack_read(&b, 1) == 1;
-            for (long i = 0; i < entries; ++i) {
-                if (sparse && oggpack_read(&b, 1) != 1) continue;
-                if (oggpack_read(&b, 5) < 0) return true;
-            }
-        }
-        const long lookup = oggpack_read(&b, 4);
-        if (lookup == 1 || lookup == 2) {
-            oggpack_adv(&b, 64); // the minimum and the step
-            const long bits = oggpack_read(&b, 4) + 1;
-            if (oggpack_read(&b, 1) < 0) return true;
-            const int64_t values = lookup == 2       ? int64_t(entries) * dimensions
-                                   : dimensions == 0 ? 0
-                                                     : LatticeValues(entries, dimensions);
-            if (values * bits >
-                std::min(int64_t(setup.bytes) * 8 - oggpack_bits(&b), int64_t(INT32_MAX))) {
-                return true;
-            }
-            oggpack_adv(&b, int(values * bits));
-        } else if (lookup != 0) {
-            return true;
-        }
-    }
-    return true;
 }
 
 // A decoder on the file, or null with the decoder's error code.
@@ -266,6 +213,58 @@ void AudioRemoveVideoStream(AudioStream* stream) {
     if (s_videoStream == stream) s_videoStream = nullptr;
 }
 
+bool VorbisSetupFits(const uint8_t* packet, size_t bytes) {
+    if (packet == nullptr || bytes == 0) return true;
+    if (bytes > size_t(INT32_MAX)) return false; // beyond what a reader can take in
+    oggpack_buffer b;
+    oggpack_readinit(&b, const_cast<uint8_t*>(packet), int(bytes));
+    oggpack_adv(&b, 7 * 8); // the packet type and "vorbis"
+    const long books = oggpack_read(&b, 8) + 1;
+    int64_t total = 0;
+    for (long n = 0; n < books; ++n) {
+        if (oggpack_read(&b, 24) != 0x564342) return true;
+        const long dimensions = oggpack_read(&b, 16), entries = oggpack_read(&b, 24);
+        if (entries < 0) return true;
+        total += entries;
+        if (total > kMaxCodebookEntries) return false;
+        if (oggpack_read(&b, 1) == 1) {
+            // Ordered: runs of entries, each one bit longer than the run before.
+            long length = oggpack_read(&b, 5) + 1;
+            for (long i = 0; i < entries; ++length) {
+                long bits = 0;
+                while ((entries - i) >> bits)
+                    ++bits;
+                const long run = oggpack_read(&b, int(bits));
+                if (run < 0 || run > entries - i || length > 32) return true;
+                i += run;
+            }
+        } else {
+            const bool sparse = oggpack_read(&b, 1) == 1;
+            for (long i = 0; i < entries; ++i) {
+                if (sparse && oggpack_read(&b, 1) != 1) continue;
+                if (oggpack_read(&b, 5) < 0) return true;
+            }
+        }
+        const long lookup = oggpack_read(&b, 4);
+        if (lookup == 1 || lookup == 2) {
+            oggpack_adv(&b, 64); // the minimum and the step
+            const long bits = oggpack_read(&b, 4) + 1;
+            if (oggpack_read(&b, 1) < 0) return true;
+            const int64_t values = lookup == 2       ? int64_t(entries) * dimensions
+                                   : dimensions == 0 ? 0
+                                                     : LatticeValues(entries, dimensions);
+            if (values * bits >
+                std::min(int64_t(bytes) * 8 - oggpack_bits(&b), int64_t(INT32_MAX))) {
+                return true;
+            }
+            oggpack_adv(&b, int(values * bits));
+        } else if (lookup != 0) {
+            return true;
+        }
+    }
+    return true;
+}
+
 bool VorbisCodebooksFit(const uint8_t* bytes, size_t length) {
     struct Stream {
         ogg_stream_state state;
@@ -305,7 +304,8 @@ bool VorbisCodebooksFit(const uint8_t* bytes, size_t length) {
             ogg_packet packet;
             for (int out;
                  fit && s.packets < 3 && (out = ogg_stream_packetout(&s.state, &packet));) {
-                if (out > 0 && ++s.packets == 3) fit = CodebooksFit(packet); // below 0: a gap
+                if (out > 0 && ++s.packets == 3)
+                    fit = VorbisSetupFits(packet.packet, size_t(packet.bytes)); // below 0: a gap
             }
         }
         // Streams past their headers are let go, so a chain may hold any number of them.

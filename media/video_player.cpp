@@ -133,7 +133,10 @@ bool ReadHeaders(Decoder& d, FILE* file, const std::atomic<bool>& stop) {
         }
         while (d.haveVorbis && d.vorbisHeaders < 3 &&
                ogg_stream_packetout(&d.vorbisStream, &d.packet) == 1) {
-            if (vorbis_synthesis_headerin(&d.vorbisInfo, &d.vorbisComment, &d.packet) != 0) {
+            // The setup header's codebooks are measured before the decoder takes them in.
+            const bool setup = d.vorbisHeaders == 2;
+            if ((setup && !VorbisSetupFits(d.packet.packet, size_t(d.packet.bytes))) ||
+                vorbis_synthesis_headerin(&d.vorbisInfo, &d.vorbisComment, &d.packet) != 0) {
                 return false;
             }
             ++d.vorbisHeaders;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,6 +136,20 @@ TEST(VideoPlayer, RefusesWhatItCannotShow) {
         EXPECT_TRUE(player->Ended()) << c.file;
         EXPECT_EQ(c.pictures > 0, player->Finished()) << c.file;
     }
+}
+
+// A sound stream whose setup header declares half a gigabyte of codebook entries in under 1 KB
+// is refused before the decoder takes them in: the file is refused as a damaged one is.
+TEST(VideoPlayer, RefusesASoundSetupOverTheCodebookLimit) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    auto player = Play(FixturePath("codebook_bomb.ogv"));
+    ASSERT_TRUE(WaitFor([&] { return player->Ended(); }));
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024); // KiB
+    EXPECT_FALSE(player->Finished());
+    EXPECT_EQ(0u, player->FrameCount());
+    EXPECT_EQ(0u, player->QueuedSoundFrames());
 }
 
 TEST(VideoPlayer, WaitsWithSixtyPicturesQueuedUntilStopped) {

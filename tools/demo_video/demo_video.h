@@ -25,6 +25,8 @@ struct OgvFormat {
     bool soundFirst = false; // the Vorbis stream's first page before the Theora one
     // Edits the Theora identification header before it is written.
     std::function<void(std::vector<uint8_t>&)> patchHeader;
+    // Edits the Vorbis setup header before it is written.
+    std::function<void(std::vector<uint8_t>&)> patchSoundSetup;
 };
 
 // One frame's planes, each frame-sized (the chroma planes halved as the format says), rows

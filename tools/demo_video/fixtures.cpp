@@ -2,6 +2,9 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
+
+#include <ogg/ogg.h>
 
 #include "tools/demo/demo.h"
 #include "tools/demo_video/demo_video.h"
@@ -105,6 +108,30 @@ OgvFormat Patched(std::function<void(std::vector<uint8_t>&)> patch) {
     return f;
 }
 
+// A Vorbis setup header of 64 ordered codebooks of 8,388,607 entries each in under 1 KB: the
+// decoder would keep half a gigabyte of code lengths for it before finding the rest missing.
+void CodebookBomb(std::vector<uint8_t>& setup) {
+    constexpr unsigned long kBooks = 64, kEntries = (1ul << 23) - 1;
+    oggpack_buffer b;
+    oggpack_writeinit(&b);
+    oggpack_write(&b, 5, 8);
+    for (char c : std::string("vorbis"))
+        oggpack_write(&b, static_cast<unsigned char>(c), 8);
+    oggpack_write(&b, kBooks - 1, 8);
+    for (unsigned long n = 0; n < kBooks; ++n) {
+        oggpack_write(&b, 0x564342, 24);
+        oggpack_write(&b, 1, 16); // dimensions
+        oggpack_write(&b, kEntries, 24);
+        oggpack_write(&b, 1, 1);         // ordered
+        oggpack_write(&b, 22, 5);        // the first code length, 23
+        oggpack_write(&b, kEntries, 23); // one run of every entry
+        oggpack_write(&b, 0, 4);         // no lookup table
+    }
+    const unsigned char* bytes = oggpack_get_buffer(&b);
+    setup.assign(bytes, bytes + oggpack_bytes(&b));
+    oggpack_writeclear(&b);
+}
+
 } // namespace
 
 bool MakeVideoFixtures(const std::string& outFolder, std::string& error) {
@@ -136,6 +163,10 @@ bool MakeVideoFixtures(const std::string& outFolder, std::string& error) {
     OgvFormat chroma422 = Small();
     chroma422.chroma422 = true;
 
+    OgvFormat bomb = Small();
+    bomb.soundChannels = 2;
+    bomb.patchSoundSetup = CodebookBomb;
+
     const Fixture fixtures[] = {
         {"layout.ogv", layout, 6, 0.4, true},
         {"sound_first.ogv", soundFirst, 10, 0.4},
@@ -153,6 +184,7 @@ bool MakeVideoFixtures(const std::string& outFolder, std::string& error) {
                  h.at(kHeaderRateDenominator + i) = 0;
          })},
         {"outside_region.ogv", Patched([](std::vector<uint8_t>& h) { h.at(kHeaderPictureX) = 8; })},
+        {"codebook_bomb.ogv", bomb, 2, 0.1},
     };
     for (const Fixture& fixture : fixtures) {
         if (!Write(fixture, outFolder, error)) {

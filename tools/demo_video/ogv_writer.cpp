@@ -116,7 +116,8 @@ bool OgvWriter::Open(const OgvFormat& format, std::string& error) {
         state->theoraPages.push_back(CopyPage(page, true));
 
     if (format.soundChannels > 0 &&
-        !state->vorbis.Open(format.soundChannels, format.soundRate, 0.0f, kVorbisSerial)) {
+        !state->vorbis.Open(format.soundChannels, format.soundRate, 0.0f, kVorbisSerial, {},
+                            format.patchSoundSetup)) {
         error = "the Vorbis encoder refuses the format";
         return false;
     }

@@ -35,7 +35,8 @@ VorbisEncoder::~VorbisEncoder() {
 }
 
 bool VorbisEncoder::Open(int channels, long rate, float quality, int serial,
-                         const std::vector<std::string>& comments) {
+                         const std::vector<std::string>& comments,
+                         const std::function<void(std::vector<uint8_t>&)>& patchSetup) {
     if (m_state || channels < 1) return false;
     auto state = std::make_unique<State>();
     vorbis_info_init(&state->info);
@@ -54,6 +55,12 @@ bool VorbisEncoder::Open(int channels, long rate, float quality, int serial,
 
     ogg_packet id, comment, code;
     vorbis_analysis_headerout(&m_state->dsp, &m_state->comment, &id, &comment, &code);
+    std::vector<uint8_t> setup(code.packet, code.packet + code.bytes);
+    if (patchSetup) {
+        patchSetup(setup);
+        code.packet = setup.data();
+        code.bytes = long(setup.size());
+    }
     ogg_stream_packetin(&m_state->stream, &id);
     ogg_stream_packetin(&m_state->stream, &comment);
     ogg_stream_packetin(&m_state->stream, &code);

@@ -4,6 +4,7 @@
 // encoder that hands out finished Ogg pages, and a whole-stream helper.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,9 +28,11 @@ public:
     VorbisEncoder& operator=(const VorbisEncoder&) = delete;
 
     // Sets the encoder up at a quality of -0.1 to 1 and queues the header pages; the first of
-    // them holds the identification header alone. False when the library refuses the format.
+    // them holds the identification header alone. `patchSetup`, when given, edits the setup
+    // header before it is queued. False when the library refuses the format.
     [[nodiscard]] bool Open(int channels, long rate, float quality, int serial,
-                            const std::vector<std::string>& comments = {});
+                            const std::vector<std::string>& comments = {},
+                            const std::function<void(std::vector<uint8_t>&)>& patchSetup = {});
     // Adds `frames` sample frames, one array per channel.
     void Write(const float* const* planes, int frames);
     // Ends the stream; its last page carries the end-of-stream flag.
