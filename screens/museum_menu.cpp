@@ -44,6 +44,7 @@ MuseumMenu::MuseumMenu() : Menu(kMuseumMenu) {
     m_titles = std::make_unique<Columns>(kMuseumTitles, m_selector.get(), MuseumSectionKeys[0]);
     m_backdrop = std::make_unique<FillWidget>(kMuseumBackdrop, Color{0.0f, 0.0f, 0.0f, 0.0f});
     m_video = std::make_unique<Video>();
+    m_hadVideo = m_video->HasVideo();
     for (uint32_t k = 0; k < m_strips.size(); ++k) {
         m_strips[k] =
             std::make_unique<Images>(kMuseumFirstStrip + k, static_cast<Texture*>(nullptr));
@@ -173,6 +174,13 @@ void MuseumMenu::Update(float dt) {
     m_sectionTween.Update(dt);
     if (locked && m_sectionTween.IsFinished()) m_pendingDirection = 0;
     m_fullScreenTween.Update(dt);
+    // A rewind (by Stop or at the video's end) may find the file gone, or back.
+    const bool hasVideo = m_video->HasVideo();
+    if (hasVideo != m_hadVideo) {
+        m_hadVideo = hasVideo;
+        if (m_fullScreen && !AllowsFullScreen(Section())) SetFullScreen(false);
+        if (CurrentMenuId() == kMuseumMenu) SetFooterHints(false);
+    }
     m_video->fullScreenFactor = FullScreenFactor();
 }
 
@@ -209,11 +217,7 @@ bool MuseumMenu::OnAction(MenuAction action, uint32_t, bool pressed, bool handle
         return true;
     case kActionTertiary:
     case kLetterY:
-        if (video) {
-            m_video->Rewind();
-            // The file may have gone since it was opened.
-            if (!m_video->HasVideo()) SetFooterHints(false);
-        }
+        if (video) m_video->Rewind();
         return true;
     case kActionBack: Leave(); return true;
     default: return handled;

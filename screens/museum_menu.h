@@ -63,6 +63,7 @@ private:
 
     uint32_t m_offset = 0; // 0 for the first game, 1 for the second
     bool m_fullScreen = false;
+    bool m_hadVideo = false; // the video's file was open at the last update
     Tween m_fullScreenTween;
     Tween m_sectionTween;
     uint32_t m_pendingDirection = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "tests/screens/museum_fixture.h"
@@ -316,6 +317,41 @@ TEST_F(MuseumTest, WithoutTheVideoFileTheSectionShowsItsNoteAndOnlyBack) {
     Press(kActionLeft);
     RunSeconds(0.3f);
     EXPECT_EQ(FooterKeys(), backOnly);
+}
+
+// The file goes while the video is shown over the whole window; the next rewind, by Stop or at
+// the video's end, finds it gone: the museum leaves full screen and offers only Back.
+TEST_F(MuseumMenuTest, AVideoFileGoneAtARewindLeavesFullScreenAndOffersOnlyBack) {
+    const FooterHintKeys backOnly = {kNoText, 8, kNoText, kNoText};
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "played to its end");
+        m_folder.Write("interview.ogv", ReadFileBytes(FixturePath("layout.ogv")));
+        TheVideo().Rewind();
+        Enter(0);
+        ASSERT_TRUE(Decoded());
+        Press(kLetterX);
+        RunSeconds(0.5f);
+        ASSERT_TRUE(Museum().FullScreen());
+        ASSERT_EQ(FooterKeys(), kVideoHints);
+        std::filesystem::remove(std::filesystem::current_path() / "extra" / "interview.ogv");
+        if (stop) {
+            Press(kLetterY);
+        } else {
+            Press(kActionConfirm);
+            for (int frame = 0; frame < 600 && TheVideo().HasVideo(); ++frame) {
+                RunFrames(1);
+                DrawFrame();
+            }
+        }
+        ASSERT_FALSE(TheVideo().HasVideo());
+        RunFrames(1);
+        EXPECT_FALSE(Museum().FullScreen());
+        EXPECT_EQ(FooterKeys(), backOnly);
+        RunSeconds(0.5f);
+        EXPECT_EQ(Museum().FullScreenFactor(), 0.0f);
+        Press(kLetterX);
+        EXPECT_FALSE(Museum().FullScreen());
+    }
 }
 
 TEST_F(MuseumMenuTest, InFullScreenEveryClickHitsTheBackdrop) {
