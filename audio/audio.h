@@ -3,7 +3,9 @@
 // The audio mixer (menu music, the console's sound, the museum video's sound and up to four
 // effect voices under one master volume) and the output voice that plays its blocks.
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -106,6 +108,13 @@ uint32_t AudioPlaySound(const std::string& name, float volume);
 bool AudioFillMusic(int16_t* frames);
 // Fills one block of the output format.
 void AudioMixFormat(void* out, SampleFormat format);
+// A decoded sample (1.0 full scale) as a 16-bit one: x 32768, rounded to the nearest, clamped;
+// NaN is 0.
+inline int16_t SampleToInt16(float sample) {
+    const float scaled = sample * 32768.0f;
+    if (!(scaled == scaled)) return 0;
+    return static_cast<int16_t>(std::lrint(std::clamp(scaled, -32768.0f, 32767.0f)));
+}
 // The accumulator's conversion to the output format.
 int16_t AudioToInt16(int32_t sum);
 float AudioToFloat32(int32_t sum);

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -110,12 +109,6 @@ bool IsStereo48k(const vorbis_info* info) {
     return info != nullptr && info->channels == 2 && info->rate == long(kAudioRate);
 }
 
-int16_t ToInt16(float sample) {
-    const float scaled = sample * 32768.0f;
-    if (!(scaled == scaled)) return 0; // NaN
-    return static_cast<int16_t>(std::lrint(std::clamp(scaled, -32768.0f, 32767.0f)));
-}
-
 // Up to `frames` interleaved stereo frames; 0 at the end of the stream, where it cannot be read
 // on, or where a chained part of it is not stereo at 48 kHz. A gap in the data is passed over.
 int ReadFrames(VorbisStream& stream, int16_t* out, int frames) {
@@ -126,8 +119,8 @@ int ReadFrames(VorbisStream& stream, int16_t* out, int frames) {
         got = ov_read_float(&stream.file, &pcm, frames, &part);
     if (got <= 0 || !IsStereo48k(ov_info(&stream.file, part))) return 0;
     for (long i = 0; i < got; ++i) {
-        out[i * 2] = ToInt16(pcm[0][i]);
-        out[i * 2 + 1] = ToInt16(pcm[1][i]);
+        out[i * 2] = SampleToInt16(pcm[0][i]);
+        out[i * 2 + 1] = SampleToInt16(pcm[1][i]);
     }
     return static_cast<int>(got);
 }

@@ -243,15 +243,6 @@ std::unique_ptr<VideoAudioPacket> BuildSound(float** pcm, int frames, const vorb
     return packet;
 }
 
-// A decoded sample as a 16-bit one: x 32768, truncated toward zero and clamped (NaN is 0).
-int16_t ToSample(float value) {
-    const double v = double(value) * 32768.0;
-    if (!(v == v)) return 0;
-    if (v >= 32767.0) return 32767;
-    if (v <= -32768.0) return -32768;
-    return int16_t(v);
-}
-
 } // namespace
 
 struct VideoPlayer::State {
@@ -490,8 +481,8 @@ uint32_t VideoPlayer::TakeSound(int16_t* out, uint32_t frames) {
         } else if (packet->channels == 2) {
             const float* in = packet->samples.get() + size_t(first) * 2;
             for (uint32_t i = 0; i < take; ++i, ++n) {
-                out[n * 2] = ToSample(in[i * 2]);
-                out[n * 2 + 1] = ToSample(in[i * 2 + 1]);
+                out[n * 2] = SampleToInt16(in[i * 2]);
+                out[n * 2 + 1] = SampleToInt16(in[i * 2 + 1]);
             }
         } else {
             // Other channel counts play as silence, so their time passes at its pace.

@@ -92,6 +92,21 @@ TEST(AudioConversion, Int16AndFloat32) {
     }
 }
 
+// Music, effects and the video's sound: a decoded sample rounds to the nearest step.
+TEST(AudioConversion, DecodedSampleToInt16) {
+    const float step = 1.0f / 32768.0f;
+    const struct {
+        float sample;
+        int16_t int16;
+    } cases[] = {
+        {0.75f * step, 1}, {-0.75f * step, -1}, {0.25f * step, 0}, {100.6f * step, 101},
+        {1.0f, 32767},     {-1.0f, -32768},     {2.5f, 32767},     {-2.5f, -32768},
+        {INFINITY, 32767}, {-INFINITY, -32768}, {NAN, 0},          {0.0f, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SampleToInt16(c.sample), c.int16) << c.sample;
+}
+
 TEST(AudioVolume, MasterVolumeIsClamped) {
     const float cases[][2] = {{1.5f, 1.0f}, {-0.2f, 0.0f}, {0.25f, 0.25f}, {NAN, 0.0f}};
     for (const auto& c : cases) {
