@@ -32,19 +32,9 @@ constexpr uint32_t kSubtitleLanguages = 5;
 // rest is cut off at a character boundary as the file is read.
 constexpr size_t kMaxCueBytes = 2048;
 
-// The code of a language in subtitle file names ("en", "fr", "it", "de", "es"); "" past 4.
-const char* SubtitleLanguageCode(uint32_t language);
-
 // One line from `pos`: its text up to the first CR, LF or NUL byte or `end`, then its line
 // break (CR LF, LF CR, CR or LF). The bytes consumed; 0 at a NUL byte or at `end`.
 size_t ReadSrtLine(const uint8_t* pos, const uint8_t* end, std::string& text);
-
-// One cue from `pos`: the bytes consumed, 0 at the end of the text. A line that is not the
-// expected cue number is consumed alone; a cue whose time line is malformed gives only its
-// number line (its number counts). `entry` holds the cue when the whole cue was read, its text
-// cut to kMaxCueBytes.
-size_t ParseSrtEntry(const uint8_t* pos, const uint8_t* end, int64_t& expected,
-                     SubtitleEntry& entry);
 
 // The cues of one SubRip file held in memory (a UTF-8 byte-order mark is skipped); cues without
 // text are left out.
@@ -68,19 +58,6 @@ constexpr uint32_t kVideoQueuedPictures = 60; // the decode thread waits while t
 // The decode thread waits while more sound than this is queued: a file whose pictures stop
 // (or never start) must not be decoded whole into memory.
 constexpr uint32_t kVideoQueuedSoundFrames = 4 * kVideoSoundRate;
-constexpr uint32_t kVideoMaxFrameWidth = 1920;
-constexpr uint32_t kVideoMaxFrameHeight = 1080;
-
-// One block of decoded sound.
-struct VideoAudioPacket {
-    uint32_t start = 0; // milliseconds: sample frames decoded before it x 1000 / 48000
-    uint32_t channels = 0;
-    uint32_t rate = 0; // stored, not used for timing
-    uint32_t frames = 0;
-    uint32_t consumed = 0;            // frames already pulled
-    std::unique_ptr<float[]> samples; // frames x channels, interleaved
-};
-
 // One decoded picture: `height` rows of `width` luma bytes, then height / 2 rows each holding
 // width / 2 Cb bytes and width / 2 Cr bytes of one chroma row; rows bottom first.
 struct VideoFrame {
@@ -113,8 +90,6 @@ public:
     // without handing it out, so the clock runs on the caller's clock. Fractions of a sample
     // frame carry over to the next call.
     void PlaySilently(double seconds);
-    // Audio thread: frees the head sound packet; the new head or null.
-    VideoAudioPacket* PopAudioPacket();
 
     // Main thread: drops the queued pictures that end before the clock and returns the head
     // picture left (null when none); it stays valid until the next call.
@@ -138,7 +113,6 @@ private:
     // when null), moving the clock as PullAudio says for a block of that many frames. The
     // frames taken.
     uint32_t TakeSound(int16_t* out, uint32_t frames);
-    void AppendSound(std::unique_ptr<VideoAudioPacket> packet);
     void AppendPicture(std::unique_ptr<VideoFrame> frame);
     // Sleeps in steps of 100 ms while the picture queue (or the sound queue) is full, until a
     // stop.

@@ -82,27 +82,16 @@ float Seconds(const int* f) {
     return float((f[0] * 60 + f[1]) * 60 + f[2]) + float(f[3]) / 1000.0f;
 }
 
-} // namespace
-
+// The code of a language in subtitle file names ("en", "fr", "it", "de", "es"); "" past 4.
 const char* SubtitleLanguageCode(uint32_t language) {
     static const char* const kCodes[kSubtitleLanguages] = {"en", "fr", "it", "de", "es"};
     return language < kSubtitleLanguages ? kCodes[language] : "";
 }
 
-size_t ReadSrtLine(const uint8_t* pos, const uint8_t* end, std::string& text) {
-    const uint8_t* p = pos;
-    while (p < end && *p != '\r' && *p != '\n' && *p != 0)
-        ++p;
-    text.assign(reinterpret_cast<const char*>(pos), size_t(p - pos));
-    if (p < end && (*p == '\r' || *p == '\n')) {
-        // CR LF, LF CR, CR and LF each end one line; a repeat of the first byte starts the next.
-        const uint8_t first = *p++;
-        while (p < end && (*p == '\r' || *p == '\n') && *p != first)
-            ++p;
-    }
-    return size_t(p - pos);
-}
-
+// One cue from `pos`: the bytes consumed, 0 at the end of the text. A line that is not the
+// expected cue number is consumed alone; a cue whose time line is malformed gives only its
+// number line (its number counts). `entry` holds the cue when the whole cue was read, its text
+// cut to kMaxCueBytes.
 size_t ParseSrtEntry(const uint8_t* pos, const uint8_t* end, int64_t& expected,
                      SubtitleEntry& entry) {
     entry = SubtitleEntry();
@@ -132,6 +121,22 @@ size_t ParseSrtEntry(const uint8_t* pos, const uint8_t* end, int64_t& expected,
     }
     ++expected;
     return used;
+}
+
+} // namespace
+
+size_t ReadSrtLine(const uint8_t* pos, const uint8_t* end, std::string& text) {
+    const uint8_t* p = pos;
+    while (p < end && *p != '\r' && *p != '\n' && *p != 0)
+        ++p;
+    text.assign(reinterpret_cast<const char*>(pos), size_t(p - pos));
+    if (p < end && (*p == '\r' || *p == '\n')) {
+        // CR LF, LF CR, CR and LF each end one line; a repeat of the first byte starts the next.
+        const uint8_t first = *p++;
+        while (p < end && (*p == '\r' || *p == '\n') && *p != first)
+            ++p;
+    }
+    return size_t(p - pos);
 }
 
 SubtitleTrack ParseSubtitleTrack(uint32_t language, const uint8_t* data, size_t size) {

@@ -22,6 +22,18 @@ constexpr auto kThrottleStep = std::chrono::milliseconds(100);
 // After a gap a stream resumes at most this many seconds further on: a position beyond is
 // taken for damage.
 constexpr int64_t kMaxSkipSeconds = 10;
+constexpr uint32_t kVideoMaxFrameWidth = 1920;
+constexpr uint32_t kVideoMaxFrameHeight = 1080;
+
+// One block of decoded sound.
+struct VideoAudioPacket {
+    uint32_t start = 0; // milliseconds: sample frames decoded before it x 1000 / 48000
+    uint32_t channels = 0;
+    uint32_t rate = 0; // stored, not used for timing
+    uint32_t frames = 0;
+    uint32_t consumed = 0;            // frames already pulled
+    std::unique_ptr<float[]> samples; // frames x channels, interleaved
+};
 
 // Everything the decode thread holds, released in one place.
 struct Decoder {
@@ -265,6 +277,21 @@ struct VideoPlayer::State {
     std::atomic<double> clock{0.0};
     std::atomic<bool> soundStream{true};         // until the streams are known
     std::atomic<bool> waitingForPictures{false}; // the thread waits with the queue full
+
+    void AppendSound(std::unique_ptr<VideoAudioPacket> packet) {
+        std::lock_guard<std::mutex> guard(lock);
+        soundFrames += packet->frames;
+        sound.push_back(std::move(packet));
+    }
+    // Under the pull lock, the only holder of a pointer into the sound queue: frees the head
+    // packet; the new head or null.
+    VideoAudioPacket* PopSound() {
+        std::lock_guard<std::mutex> guard(lock);
+        if (sound.empty()) return nullptr;
+        soundFrames -= sound.front()->frames;
+        sound.pop_front();
+        return sound.empty() ? nullptr : sound.front().get();
+    }
 };
 
 VideoPlayer::VideoPlayer(FILE* file, std::vector<SubtitleTrack> tracks)
@@ -281,7 +308,8 @@ VideoPlayer::~VideoPlayer() {
         m->pictures.clear();
         m->frameCount = 0;
     }
-    while (PopAudioPacket() != nullptr) {
+    std::lock_guard<std::mutex> pull(m->pullLock);
+    while (m->PopSound() != nullptr) {
     }
 }
 
@@ -301,12 +329,6 @@ void VideoPlayer::Start(FILE* file) {
     }
     m->ended.store(false);
     m->thread = std::thread(&VideoPlayer::DecodeThread, this, file);
-}
-
-void VideoPlayer::AppendSound(std::unique_ptr<VideoAudioPacket> packet) {
-    std::lock_guard<std::mutex> lock(m->lock);
-    m->soundFrames += packet->frames;
-    m->sound.push_back(std::move(packet));
 }
 
 void VideoPlayer::AppendPicture(std::unique_ptr<VideoFrame> frame) {
@@ -361,7 +383,7 @@ void VideoPlayer::DecodeThread(FILE* file) {
                     }
                     vorbis_synthesis_read(&d.dsp, pending);
                     decodedFrames += uint64_t(pending);
-                    AppendSound(std::move(packet));
+                    m->AppendSound(std::move(packet));
                 } else {
                     const int got = ogg_stream_packetout(&d.vorbisStream, &d.packet);
                     if (got == 0) break;
@@ -447,14 +469,6 @@ void VideoPlayer::DecodeThread(FILE* file) {
     m->ended.store(true);
 }
 
-VideoAudioPacket* VideoPlayer::PopAudioPacket() {
-    std::lock_guard<std::mutex> lock(m->lock);
-    if (m->sound.empty()) return nullptr;
-    m->soundFrames -= m->sound.front()->frames;
-    m->sound.pop_front();
-    return m->sound.empty() ? nullptr : m->sound.front().get();
-}
-
 uint32_t VideoPlayer::TakeSound(int16_t* out, uint32_t frames) {
     VideoAudioPacket* packet = nullptr;
     {
@@ -489,7 +503,7 @@ uint32_t VideoPlayer::TakeSound(int16_t* out, uint32_t frames) {
             for (uint32_t i = 0; i < take; ++i, ++n)
                 out[n * 2] = out[n * 2 + 1] = 0;
         }
-        if (packet->consumed == packet->frames) packet = PopAudioPacket();
+        if (packet->consumed == packet->frames) packet = m->PopSound();
     }
     if (t >= 0.0) {
         m->clock.store(t);
