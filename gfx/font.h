@@ -66,6 +66,8 @@ struct FontEntry {
 
 const std::vector<FontEntry>& FontRegistry();
 Font* FindFont(const char* name);
+// Takes ownership; keeps the registry sorted by name.
+void RegisterFont(std::unique_ptr<Font> font);
 // Start-up: "quovels", "tovik", "static" and "arial" from "fonts\\%s".
 void LoadFonts(PageLoader loader = CreateFontTexture);
 

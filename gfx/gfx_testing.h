@@ -1,7 +1,8 @@
 #pragma once
 
-// Test support of graphics: files from somewhere other than the data archive, and textures and
-// fonts put into or taken out of their registries by hand. Included only by tests.
+// Test support of graphics: files from somewhere other than the data archive, textures put
+// into or taken out of their registry by hand, and the font registry emptied. Included only by
+// tests (and by the files that implement it).
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,4 @@ void SetDataReader(DataReader reader);
 Texture* RegisterTexture(const char* name, std::unique_ptr<Texture> texture);
 void ClearTextureRegistry();
 
-// Takes ownership; keeps the registry sorted by name.
-void RegisterFont(std::unique_ptr<Font> font);
 void ClearFontRegistry();
