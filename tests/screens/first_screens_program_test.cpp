@@ -8,8 +8,6 @@
 
 #include <filesystem>
 
-#define STB_VORBIS_HEADER_ONLY
-
 #include "app/app.h"
 #include "audio/audio.h"
 #include "input/input.h"
