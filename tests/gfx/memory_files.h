@@ -1,4 +1,3 @@
-#include "gfx/gfx_testing.h"
 #pragma once
 
 // Data files served from memory to the graphics loaders, and images encoded in memory.
@@ -7,6 +6,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "gfx/gfx_testing.h"
 
 // The files ReadMemoryFile serves, by archive name.
 std::map<std::string, std::vector<uint8_t>>& MemoryFiles();
