@@ -8,7 +8,7 @@
 #include "gfx/gfx_testing.h"
 #include "screens/credits_lists.h"
 #include "screens/credits_menu.h"
-#include "tests/ui/harness/harness.h"
+#include "tests/screens/screens_fixture.h"
 
 namespace {
 
@@ -122,37 +122,18 @@ TEST(CreditsStyles, TintsPerStyle) {
     }
 }
 
-// The real screens over the demo archive, with the program's safe-area margins.
-class CreditsTest : public UiTest {
+class CreditsTest : public ScreensTest {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        m_renderer->marginX = 0.025f;
-        m_renderer->marginY = 0.025f;
-        m_renderer->Resize(1920, 1080);
-        ASSERT_TRUE(StartFrontEnd()) << "the demo blobs are not linked in";
-    }
     void TearDown() override {
         g_creditsCache.clear();
-        UiTest::TearDown();
+        ScreensTest::TearDown();
     }
     static void Reach(MenuId screen) {
         SetMenu(kOptionsMenu, false);
         SetMenu(screen, false);
         RunFrames(1);
     }
-    static void Settle() {
-        for (int i = 0; i < 600 && MenuTransitionRunning(); ++i)
-            RunFrames(1);
-    }
-    static bool Act(MenuId menu, MenuAction action) {
-        return GetMenu(menu)->OnAction(action, 0, true, false);
-    }
-    static Rect RectOf(MenuId menu, uint32_t widgetId) {
-        WidgetLayout layout(CurrentMenuId());
-        LayoutMenuWidget(menu, widgetId, layout);
-        return layout.rect;
-    }
+    static Rect RectOf(MenuId menu, uint32_t widgetId) { return LayoutOf(menu, widgetId).rect; }
     static CreditsText& Text() { return static_cast<CreditsMenu*>(GetMenu(kCreditsMenu))->Text(); }
     // A list of its own in the cache, at its start.
     static void UseRows(const std::vector<CreditsEntry>& rows) {
