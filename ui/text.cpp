@@ -59,8 +59,8 @@ std::vector<Rect> Paragraph::Bands(const WidgetLayout& layout) {
     }
     for (const TextLine& line : m_textObject.laidOut) {
         y -= lineHeight * s;
-        const float w =
-            line.quads.empty() ? 0.0f : (line.quads.back().x + line.quads.back().width) * s;
+        // From the line's start to the right edge of its ink, as DrawScale measures it.
+        const float w = line.quads.empty() ? 0.0f : line.inkRight * s;
         const float lw = float(line.width) * s;
         float x = R.x;
         if (m_textObject.horizontalAlign == 1) x = R.x + (R.width - lw) / 2.0f;

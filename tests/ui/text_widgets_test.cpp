@@ -1,3 +1,4 @@
+#include "tests/gfx/font_fixture.h"
 #include "tests/ui/harness/harness.h"
 
 namespace {
@@ -132,6 +133,38 @@ TEST_F(TextWidgets, ParagraphBandsPerLineAndMerged) {
     EXPECT_NEAR(merged[0].quad.width, std::max(right[0], right[1]) + 64.0f, 1e-3f);
     EXPECT_NEAR(merged[0].quad.y, 278.0f, 1e-3f);
     EXPECT_NEAR(merged[0].quad.height, 128.0f + 16.0f, 1e-3f);
+}
+
+// A band reaches the right edge of its line's ink, which the last glyph need not hold: here a
+// full stop kerned back under the A before it.
+TEST_F(TextWidgets, AParagraphBandCoversInkBeforeItsLastGlyph) {
+    const std::vector<FixtureGlyph> glyphs = {{65, 0, 0, 18, 22, 1, 4, 20, 1},
+                                              {46, 20, 0, 4, 4, 1, 22, 6, 1}};
+    const std::vector<uint8_t> bytes = FontWriter()
+                                           .Info()
+                                           .Common(32, 26, 1)
+                                           .Pages({"page0.png"})
+                                           .Chars(glyphs)
+                                           .Kerning({{65, 46, -16}})
+                                           .Bytes();
+    auto font = std::make_unique<Font>();
+    ASSERT_TRUE(font->Parse(bytes.data(), bytes.size()));
+    font->name = "overhang";
+    RegisterFont(std::move(font));
+
+    Paragraph p(40, kNoText);
+    p.GetTextObject()->SetFont("overhang");
+    p.SetString("A.");
+    p.bandColor = {0.0f, 0.0f, 0.0f, 0.5f};
+    DrawWidget(p, At({100, 200, 800, 300}));
+    const std::vector<DrawRecord> fills = m_renderer->Of("fill");
+    ASSERT_EQ(fills.size(), 1u);
+    const TextLine& line = p.GetTextObject()->laidOut.at(0);
+    ASSERT_EQ(line.quads.size(), 2u);
+    EXPECT_LT(line.quads[1].x + line.quads[1].width, line.quads[0].x + line.quads[0].width);
+    const float s = 64.0f / 32.0f;
+    EXPECT_FLOAT_EQ(fills[0].quad.x, 68.0f);
+    EXPECT_NEAR(fills[0].quad.width, (1.0f + 18.0f) * s + 64.0f, 1e-3f);
 }
 
 TEST_F(TextWidgets, AnEmptyLineHasNoBand) {
