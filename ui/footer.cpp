@@ -72,11 +72,11 @@ void Footer::Draw(const WidgetLayout& layout, bool) {
             drawIcon(current[i], c * layout.opacity);
         }
         // The text ends a quarter of the bar's height before the next slot's icon: a longer
-        // one (some translations are) is drawn smaller.
-        const float room = std::max(q.width / 4.0f - 1.5f * q.height, 0.0f);
+        // one (some translations are) is drawn smaller; without room, none is drawn.
+        const float room = q.width / 4.0f - 1.5f * q.height;
         const Rect textRect{x + 1.25f * q.height, q.y, room, q.height};
         auto drawHint = [&](FooterHint& hint, float opacity) {
-            if (opacity <= kEpsilon) return; // faded out
+            if (opacity <= kEpsilon || !(room > kEpsilon)) return; // faded out, or no room
             SetTint(hint.text, C);
             hint.text.opacity = opacity;
             hint.text.saturation = layout.saturation;

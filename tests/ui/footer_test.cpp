@@ -80,6 +80,25 @@ TEST_F(Footers, ATextLongerThanItsSlotIsDrawnSmallerToFit) {
                     float(Font::FindGlyph(arial, 'Z')->height) * atSize);
 }
 
+// A bar too narrow for any text beside its icons (a quarter no wider than 1.5 heights) draws
+// the icons alone, not the texts at full size.
+TEST_F(Footers, WithoutRoomBesideTheIconsNoTextIsDrawn) {
+    Footer footer(2);
+    footer.SetHints({10, 8, 0, 0}, true);
+    for (const float width : {360.0f, 200.0f}) {
+        WidgetLayout l(kGameSelectMenu);
+        l.rect = {0, 0, width, 60};
+        const std::vector<DrawRecord> draws = DrawWidget(footer, l);
+        size_t icons = 0, glyphs = 0;
+        for (const DrawRecord& d : draws) {
+            icons += d.program == "image";
+            glyphs += d.program == "glyph";
+        }
+        EXPECT_EQ(icons, 2u) << width;
+        EXPECT_EQ(glyphs, 0u) << width;
+    }
+}
+
 TEST_F(Footers, IconRowFollowsControllerPresence) {
     Footer footer(2);
     footer.SetHints({7, 8, 0, 0}, true);
