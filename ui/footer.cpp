@@ -53,40 +53,38 @@ void Footer::Draw(const WidgetLayout& layout, bool) {
         const float alpha = (hasOld + (hasNew - hasOld) * c) * layout.opacity;
         if (alpha <= kEpsilon) continue;
         const float x = q.x + float(i) * q.width / 4.0f;
-        // The controller row shows the slot's own button; the keyboard row the hint's key, so
-        // that an icon changing with the hint cross-fades like its text.
-        auto drawIcon = [&](const FooterHint& hint, float opacity) {
+        // A slot whose old and new hints show the same is drawn once, steadily; else the old one
+        // fades out and the new one in. Icons and texts each take that rule on their own.
+        auto crossFade = [&](bool same, auto draw) {
+            if (hasOld != 0.0f && hasNew != 0.0f && same) {
+                draw(current[i], alpha);
+                return;
+            }
+            if (hasOld != 0.0f) draw(previous[i], (1.0f - c) * layout.opacity);
+            if (hasNew != 0.0f) draw(current[i], c * layout.opacity);
+        };
+        // The controller row shows the slot's own button; the keyboard row the hint's key.
+        auto column = [&](const FooterHint& hint) {
+            return m_controllerPresent ? uint32_t(i + 1) : hint.keyboardIcon;
+        };
+        crossFade(column(previous[i]) == column(current[i]), [&](FooterHint& hint, float opacity) {
             if (opacity <= kEpsilon) return; // faded out
-            const uint32_t column = m_controllerPresent ? uint32_t(i + 1) : hint.keyboardIcon;
             ImageLook look;
             look.opacity = opacity;
             look.saturation = layout.saturation;
-            DrawImage(icons, {256.0f * float(column), 256.0f * row, 256.0f, 256.0f},
+            DrawImage(icons, {256.0f * float(column(hint)), 256.0f * row, 256.0f, 256.0f},
                       {x, q.y, q.height, q.height}, look);
-        };
-        if (hasOld == 0.0f || hasNew == 0.0f ||
-            previous[i].keyboardIcon == current[i].keyboardIcon || m_controllerPresent) {
-            drawIcon(hasNew != 0.0f ? current[i] : previous[i], alpha);
-        } else {
-            drawIcon(previous[i], (1.0f - c) * layout.opacity);
-            drawIcon(current[i], c * layout.opacity);
-        }
+        });
         // The text ends a quarter of the bar's height before the next slot's icon: a longer
         // one (some translations are) is drawn smaller; without room, none is drawn.
         const float room = q.width / 4.0f - 1.5f * q.height;
         const Rect textRect{x + 1.25f * q.height, q.y, room, q.height};
-        auto drawHint = [&](FooterHint& hint, float opacity) {
+        crossFade(previous[i].key == current[i].key, [&](FooterHint& hint, float opacity) {
             if (opacity <= kEpsilon || !(room > kEpsilon)) return; // faded out, or no room
             SetTint(hint.text, C);
             hint.text.opacity = opacity;
             hint.text.saturation = layout.saturation;
             DrawText(hint.text, textRect, layout);
-        };
-        if (hasOld != 0.0f && hasNew != 0.0f && previous[i].key == current[i].key) {
-            drawHint(current[i], alpha);
-            continue;
-        }
-        if (hasOld != 0.0f) drawHint(previous[i], (1.0f - c) * layout.opacity);
-        if (hasNew != 0.0f) drawHint(current[i], c * layout.opacity);
+        });
     }
 }

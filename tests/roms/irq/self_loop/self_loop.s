@@ -4,53 +4,9 @@
 ; ends at its third NMI, whose handler leaves the loop through `resume`.
 .include "common/console.inc"
 
-nmi_count  = $10
-irq_count  = $12
-irq_prev   = $14
-per_frame  = $16
-h_latch    = $18
-resume     = $1A
-
-; Runs the timers with NMITIMEN `enable` and H position `h`, V position `v`, main loop `loop`
-; (jmp, bra or brl to itself) for three frames; leaves the IRQs of the last whole frame in
-; per_frame and the H counter of the last IRQ in h_latch.
-.macro SELF_PHASE enable, h, v, loop
-    .local self, after
-    sei
-    sep #$20
-    .a8
-    stz NMITIMEN
-    lda #<h
-    sta HTIMEL
-    lda #>h
-    sta HTIMEH
-    lda #<v
-    sta VTIMEL
-    lda #>v
-    sta VTIMEH
-    rep #$20
-    .a16
-    stz nmi_count
-    stz irq_count
-    stz irq_prev
-    stz per_frame
-    stz h_latch
-    lda #.loword(after)
-    sta resume
-    sep #$20
-    .a8
-    lda #enable | $80
-    sta NMITIMEN
-    cli
-self:
-    loop self
-after:
-    sep #$20
-    .a8
-    stz NMITIMEN
-    rep #$20
-    .a16
-.endmacro
+; The handlers below leave the IRQs of the last whole frame of a phase in per_frame and the H
+; counter of its last IRQ in h_latch.
+.include "irq/self_phase.inc"
 
 .macro RANGE num, variable, low, high
     lda variable

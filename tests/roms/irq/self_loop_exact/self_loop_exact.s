@@ -4,48 +4,10 @@
 ; skipping on and off must leave the same RAM.
 .include "common/console.inc"
 
-nmi_count  = $10
-log_index  = $12
-resume     = $14
-in_phase   = $16
+.include "irq/self_phase.inc"
 
+log_index  = $1C
 LOG        = $7E2000
-
-; Runs main loop `loop` (jmp, bra or brl to itself) with NMITIMEN `enable` (H position `h`, V
-; position `v`) until the eighth NMI.
-.macro EXACT_PHASE enable, h, v, loop
-    .local self, after
-    sei
-    sep #$20
-    .a8
-    stz NMITIMEN
-    lda #<h
-    sta HTIMEL
-    lda #>h
-    sta HTIMEH
-    lda #<v
-    sta VTIMEL
-    lda #>v
-    sta VTIMEH
-    rep #$20
-    .a16
-    stz nmi_count
-    lda #.loword(after)
-    sta resume
-    sep #$20
-    .a8
-    lda #enable | $80
-    sta NMITIMEN
-    cli
-self:
-    loop self
-after:
-    sep #$20
-    .a8
-    stz NMITIMEN
-    rep #$20
-    .a16
-.endmacro
 
 .segment "CODE"
 reset:
@@ -54,13 +16,13 @@ reset:
     .a16
     .i16
     stz log_index
-    EXACT_PHASE $00, 0, 0, jmp
-    EXACT_PHASE $00, 0, 0, bra
-    EXACT_PHASE $00, 0, 0, brl
+    SELF_PHASE $00, 0, 0, jmp
+    SELF_PHASE $00, 0, 0, bra
+    SELF_PHASE $00, 0, 0, brl
     ; H and V timer: once a frame, on line 100 at dot 125
-    EXACT_PHASE $30, 125, 100, jmp
+    SELF_PHASE $30, 125, 100, jmp
     ; H timer alone: every line
-    EXACT_PHASE $10, 200, 0, bra
+    SELF_PHASE $10, 200, 0, bra
     jmp pass
 
 ; Appends the H counter, then the V counter, to the log (16-bit registers, 16-bit A on return).
